@@ -1,0 +1,40 @@
+#!/bin/sh
+# Sets the machine up, builds everything, then runs the demos (./build.sh demo) or every
+# test (./build.sh test). Installs what is missing from Debian's packages, nothing else.
+set -eu
+cd "$(dirname "$0")"
+what=${1:-demo}
+
+need=""
+for pkg in puredata-dev cmake g++ make libgtest-dev libbenchmark-dev; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
+done
+if [ -n "$need" ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages:$need (run as root, or install them)" >&2
+    exit 1
+  fi
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $need
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+
+case "$what" in
+  demo)
+    for script in demo/*; do
+      [ -f "$script" ] || continue
+      echo "== $script"
+      build/cli/pdrun "$script"
+    done
+    ;;
+  test)
+    ctest --test-dir build --output-on-failure -j "$jobs"
+    ;;
+  *)
+    echo "usage: $0 demo|test" >&2
+    exit 2
+    ;;
+esac

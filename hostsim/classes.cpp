@@ -1,0 +1,519 @@
+/* Classes, instances, inlets, outlets and message dispatch, as the real host does them:
+   selector tables, argument codes that refuse a message, and the default handlers. */
+#include "internal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace hs;
+
+
+static std::vector<t_class *> &classes()
+{
+    static std::vector<t_class *> list;
+    return list;
+}
+
+struct HsCreator {
+    t_symbol *name;
+    t_newmethod fn;
+    std::vector<t_atomtype> args;
+    t_class *cls;
+};
+
+static std::vector<HsCreator> &creators()
+{
+    static std::vector<HsCreator> list;
+    return list;
+}
+
+t_class *hs::find_class(t_symbol *name, t_newmethod *creator, std::vector<t_atomtype> *args)
+{
+    for (HsCreator &c : creators()) {
+        if (c.name == name) {
+            *creator = c.fn;
+            *args = c.args;
+            return c.cls;
+        }
+    }
+    return nullptr;
+}
+
+static std::vector<t_atomtype> read_codes(t_atomtype first, va_list ap)
+{
+    std::vector<t_atomtype> codes;
+    for (t_atomtype t = first; t != A_NULL; t = (t_atomtype)va_arg(ap, int)) {
+        codes.push_back(t);
+        if (codes.size() > 10) break;
+    }
+    return codes;
+}
+
+static t_class *make_class(t_symbol *name, t_newmethod newfn, t_method freefn, size_t size,
+                           int flags, std::vector<t_atomtype> codes)
+{
+    t_class *c = new _class{};
+    c->name = name;
+    c->newfn = newfn;
+    c->freefn = freefn;
+    c->size = size;
+    c->flags = flags;
+    c->newargs = codes;
+    c->helpname = name;
+    classes().push_back(c);
+    if (newfn && name) creators().push_back(HsCreator{name, newfn, codes, c});
+    return c;
+}
+
+extern "C" {
+
+t_class *class_new(t_symbol *name, t_newmethod newmethod, t_method freemethod, size_t size,
+                   int flags, t_atomtype arg1, ...)
+{
+    HostCode host;
+    va_list ap;
+    va_start(ap, arg1);
+    std::vector<t_atomtype> codes = read_codes(arg1, ap);
+    va_end(ap);
+    return make_class(name, newmethod, freemethod, size, flags, codes);
+}
+
+void class_addcreator(t_newmethod newmethod, t_symbol *s, t_atomtype type1, ...)
+{
+    HostCode host;
+    va_list ap;
+    va_start(ap, type1);
+    std::vector<t_atomtype> codes = read_codes(type1, ap);
+    va_end(ap);
+    /* the creator belongs to the class most recently made, as in the real host */
+    t_class *c = classes().empty() ? nullptr : classes().back();
+    creators().push_back(HsCreator{s, newmethod, codes, c});
+}
+
+void class_addmethod(t_class *c, t_method fn, t_symbol *sel, t_atomtype arg1, ...)
+{
+    HostCode host;
+    va_list ap;
+    va_start(ap, arg1);
+    std::vector<t_atomtype> codes = read_codes(arg1, ap);
+    va_end(ap);
+    if (sel == &s_bang && codes.empty()) { c->bangfn = fn; return; }
+    if (sel == &s_float && codes.size() == 1 && codes[0] == A_FLOAT) { c->floatfn = fn; return; }
+    if (sel == &s_list && codes.size() == 1 && codes[0] == A_GIMME) { c->listfn = fn; return; }
+    if (sel == &s_anything && codes.size() == 1 && codes[0] == A_GIMME) { c->anythingfn = fn; return; }
+    for (HsMethod &m : c->methods) {
+        if (m.sel == sel) { m.fn = fn; m.args = codes; return; }
+    }
+    c->methods.push_back(HsMethod{sel, fn, codes});
+}
+
+#undef class_addbang
+#undef class_addpointer
+#undef class_addsymbol
+#undef class_addlist
+#undef class_addanything
+
+void class_addbang(t_class *c, t_method fn) { c->bangfn = fn; }
+void class_addpointer(t_class *c, t_method fn) { c->pointerfn = fn; }
+void class_doaddfloat(t_class *c, t_method fn) { c->floatfn = fn; }
+void class_addsymbol(t_class *c, t_method fn) { c->symbolfn = fn; }
+void class_addlist(t_class *c, t_method fn) { c->listfn = fn; }
+void class_addanything(t_class *c, t_method fn) { c->anythingfn = fn; }
+void class_sethelpsymbol(t_class *c, t_symbol *s) { c->helpname = s; }
+void class_setwidget(t_class *, const t_widgetbehavior *) {}
+void class_setsavefn(t_class *, t_savefn) {}
+void class_setpropertiesfn(t_class *, t_propertiesfn) {}
+void class_setfreefn(t_class *, t_classfreefn) {}
+void class_set_extern_dir(t_symbol *) {}
+const char *class_getname(const t_class *c) { return c->name ? c->name->s_name : ""; }
+const char *class_gethelpname(const t_class *c) { return c->helpname ? c->helpname->s_name : ""; }
+void class_domainsignalin(t_class *, int) {}
+
+t_pd *pd_new(t_class *cls)
+{
+    HostCode host;
+    t_pd *x = (t_pd *)calloc(1, cls->size < sizeof(t_pd) ? sizeof(t_pd) : cls->size);
+    *x = cls;
+    HsInstance *in = new HsInstance{x, cls, "", {}, {}};
+    hs::instances_list().push_back(in);
+    context = x;
+    return x;
+}
+
+void pd_free(t_pd *x)
+{
+    HostCode host;
+    HsInstance *in = instance(x);
+    if (!in) return;
+    t_class *c = in->cls;
+    if (c->freefn) {
+        PluginCode plug(x);
+        t_int a = (t_int)x;
+        hs_call_method(c->freefn, 1, &a, 0, nullptr);
+    }
+    /* drop connections into this instance */
+    for (HsInstance *other : hs::instances_list())
+        for (_outlet *o : other->outlets)
+            for (size_t i = o->conns.size(); i-- > 0;)
+                if (o->conns[i].dst == x) o->conns.erase(o->conns.begin() + (long)i);
+    for (_outlet *o : in->outlets) delete o;
+    for (_inlet *i : in->inlets) delete i;
+    auto &list = hs::instances_list();
+    for (size_t i = 0; i < list.size(); i++)
+        if (list[i] == in) { list.erase(list.begin() + (long)i); break; }
+    delete in;
+    free(x);
+}
+
+t_pd *pd_newest(void)
+{
+    auto &list = hs::instances_list();
+    return list.empty() ? nullptr : list.back()->x;
+}
+
+t_outlet *outlet_new(t_object *owner, t_symbol *s)
+{
+    HostCode host;
+    HsInstance *in = instance(owner);
+    if (!in) return nullptr;
+    _outlet *o = new _outlet{owner, (int)in->outlets.size(), s, {}};
+    in->outlets.push_back(o);
+    return o;
+}
+
+void outlet_free(t_outlet *) {}
+
+t_symbol *outlet_getsymbol(t_outlet *x) { return x->type; }
+
+void outlet_bang(t_outlet *x)
+{
+    HostCode host;
+    record_outlet(x, &s_bang, 0, nullptr);
+}
+
+void outlet_float(t_outlet *x, t_float f)
+{
+    HostCode host;
+    t_atom a;
+    SETFLOAT(&a, f);
+    record_outlet(x, &s_float, 1, &a);
+}
+
+void outlet_symbol(t_outlet *x, t_symbol *s)
+{
+    HostCode host;
+    t_atom a;
+    SETSYMBOL(&a, s);
+    record_outlet(x, &s_symbol, 1, &a);
+}
+
+void outlet_pointer(t_outlet *x, t_gpointer *)
+{
+    HostCode host;
+    record_outlet(x, &s_pointer, 0, nullptr);
+}
+
+void outlet_list(t_outlet *x, t_symbol *, int argc, t_atom *argv)
+{
+    HostCode host;
+    record_outlet(x, &s_list, argc, argv);
+}
+
+void outlet_anything(t_outlet *x, t_symbol *s, int argc, t_atom *argv)
+{
+    HostCode host;
+    record_outlet(x, s, argc, argv);
+}
+
+static _inlet *add_inlet(t_object *owner)
+{
+    HsInstance *in = instance(owner);
+    if (!in) return nullptr;
+    _inlet *i = new _inlet{owner, 1 + (int)in->inlets.size(), nullptr, nullptr, nullptr, nullptr, nullptr};
+    in->inlets.push_back(i);
+    return i;
+}
+
+t_inlet *floatinlet_new(t_object *owner, t_float *fp)
+{
+    HostCode host;
+    _inlet *i = add_inlet(owner);
+    if (i) i->fp = fp;
+    return i;
+}
+
+t_inlet *symbolinlet_new(t_object *owner, t_symbol **sp)
+{
+    HostCode host;
+    _inlet *i = add_inlet(owner);
+    if (i) i->sp = sp;
+    return i;
+}
+
+t_inlet *pointerinlet_new(t_object *owner, t_gpointer *)
+{
+    HostCode host;
+    return add_inlet(owner);
+}
+
+t_inlet *inlet_new(t_object *owner, t_pd *dest, t_symbol *s1, t_symbol *s2)
+{
+    HostCode host;
+    _inlet *i = add_inlet(owner);
+    if (i) {
+        i->dest = dest;
+        i->s1 = s1;
+        i->s2 = s2;
+    }
+    return i;
+}
+
+void inlet_free(t_inlet *) {}
+
+} // extern "C"
+
+/* ---- dispatch ---- */
+
+static void no_method(t_pd *x, t_symbol *sel)
+{
+    record(hostsim::Kind::ObjectError, x,
+           std::string((*x)->name->s_name) + ": no method for '" + sel->s_name + "'");
+}
+
+static void call(t_pd *x, t_method fn, std::vector<t_int> ints, std::vector<t_floatarg> floats)
+{
+    ints.insert(ints.begin(), (t_int)x);
+    PluginCode plug(x);
+    hs_call_method(fn, (int)ints.size(), ints.data(), (int)floats.size(), floats.data());
+}
+
+static void call_gimme(t_pd *x, t_method fn, t_symbol *sel, int argc, t_atom *argv)
+{
+    call(x, fn, {(t_int)sel, (t_int)argc, (t_int)argv}, {});
+}
+
+static void obj_list_spread(t_pd *x, int argc, t_atom *argv);
+
+static void dispatch_float(t_pd *x, t_float f)
+{
+    t_class *c = *x;
+    t_atom a;
+    SETFLOAT(&a, f);
+    if (c->floatfn) call(x, c->floatfn, {}, {f});
+    else if (c->listfn) call_gimme(x, c->listfn, &s_float, 1, &a);
+    else if (c->anythingfn) call_gimme(x, c->anythingfn, &s_float, 1, &a);
+    else no_method(x, &s_float);
+}
+
+static void dispatch_symbol(t_pd *x, t_symbol *s)
+{
+    t_class *c = *x;
+    t_atom a;
+    SETSYMBOL(&a, s);
+    if (c->symbolfn) call(x, c->symbolfn, {(t_int)s}, {});
+    else if (c->listfn) call_gimme(x, c->listfn, &s_symbol, 1, &a);
+    else if (c->anythingfn) call_gimme(x, c->anythingfn, &s_symbol, 1, &a);
+    else no_method(x, &s_symbol);
+}
+
+static void dispatch_bang(t_pd *x)
+{
+    t_class *c = *x;
+    if (c->bangfn) call(x, c->bangfn, {}, {});
+    else if (c->listfn) call_gimme(x, c->listfn, &s_bang, 0, nullptr);
+    else if (c->anythingfn) call_gimme(x, c->anythingfn, &s_bang, 0, nullptr);
+    else no_method(x, &s_bang);
+}
+
+static void dispatch_list(t_pd *x, int argc, t_atom *argv)
+{
+    t_class *c = *x;
+    if (c->listfn) call_gimme(x, c->listfn, &s_list, argc, argv);
+    else if (c->anythingfn) call_gimme(x, c->anythingfn, &s_list, argc, argv);
+    else if (argc == 0) dispatch_bang(x);
+    else if (argc == 1 && argv[0].a_type == A_FLOAT) dispatch_float(x, argv[0].a_w.w_float);
+    else if (argc == 1 && argv[0].a_type == A_SYMBOL) dispatch_symbol(x, argv[0].a_w.w_symbol);
+    else obj_list_spread(x, argc, argv);
+}
+
+static void bad_arguments(t_pd *x, t_symbol *sel)
+{
+    record(hostsim::Kind::ObjectError, x,
+           std::string("Bad arguments for message '") + sel->s_name + "' to object '" +
+               (*x)->name->s_name + "'");
+}
+
+static void dispatch_method(t_pd *x, const HsMethod &m, t_symbol *sel, int argc, t_atom *argv)
+{
+    if (m.args.size() == 1 && m.args[0] == A_GIMME) {
+        call_gimme(x, m.fn, sel, argc, argv);
+        return;
+    }
+    std::vector<t_int> ints;
+    std::vector<t_floatarg> floats;
+    int i = 0;
+    for (t_atomtype t : m.args) {
+        bool have = i < argc;
+        switch (t) {
+        case A_FLOAT:
+        case A_DEFFLOAT:
+            if ((t == A_FLOAT && !have) || (have && argv[i].a_type != A_FLOAT)) return bad_arguments(x, sel);
+            floats.push_back(have ? argv[i].a_w.w_float : 0);
+            break;
+        case A_SYMBOL:
+        case A_DEFSYM:
+            if ((t == A_SYMBOL && !have) || (have && argv[i].a_type != A_SYMBOL)) return bad_arguments(x, sel);
+            ints.push_back((t_int)(have ? argv[i].a_w.w_symbol : &s_));
+            break;
+        case A_POINTER:
+            if (!have || argv[i].a_type != A_POINTER) return bad_arguments(x, sel);
+            ints.push_back((t_int)argv[i].a_w.w_gpointer);
+            break;
+        default:
+            return bad_arguments(x, sel);
+        }
+        i++;
+    }
+    call(x, m.fn, ints, floats);
+}
+
+void hs::dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv)
+{
+    t_class *c = *x;
+    if (sel == &s_float)
+        return dispatch_float(x, (argc >= 1 && argv[0].a_type == A_FLOAT) ? argv[0].a_w.w_float : 0);
+    if (sel == &s_bang) return dispatch_bang(x);
+    if (sel == &s_symbol) {
+        t_symbol *s = (argc >= 1 && argv[0].a_type == A_SYMBOL) ? argv[0].a_w.w_symbol : &s_;
+        return dispatch_symbol(x, s);
+    }
+    if (sel == &s_list) return dispatch_list(x, argc, argv);
+    for (const HsMethod &m : c->methods)
+        if (m.sel == sel) return dispatch_method(x, m, sel, argc, argv);
+    if (c->anythingfn) return call_gimme(x, c->anythingfn, sel, argc, argv);
+    no_method(x, sel);
+}
+
+/* A message arriving at an inlet after the main one. */
+static void inlet_receive(_inlet *in, t_symbol *sel, int argc, t_atom *argv)
+{
+    if (in->fp) {
+        if ((sel == &s_float || sel == &s_list) && argc == 1 && argv[0].a_type == A_FLOAT) {
+            *in->fp = argv[0].a_w.w_float;
+            return;
+        }
+        record(hostsim::Kind::ObjectError, in->owner,
+               std::string("inlet: expected 'float' but got '") + sel->s_name + "'");
+        return;
+    }
+    if (in->sp) {
+        if (sel == &s_symbol && argc == 1 && argv[0].a_type == A_SYMBOL) {
+            *in->sp = argv[0].a_w.w_symbol;
+            return;
+        }
+        record(hostsim::Kind::ObjectError, in->owner,
+               std::string("inlet: expected 'symbol' but got '") + sel->s_name + "'");
+        return;
+    }
+    if (in->dest) {
+        if (!in->s1 || in->s1 == &s_ || in->s1 == sel) {
+            hs::dispatch(in->dest, (in->s1 && in->s1 != &s_) ? in->s2 : sel, argc, argv);
+            return;
+        }
+        record(hostsim::Kind::ObjectError, in->owner,
+               std::string("inlet: expected '") + in->s1->s_name + "' but got '" + sel->s_name + "'");
+        return;
+    }
+    record(hostsim::Kind::ObjectError, in->owner, std::string("inlet: no method for '") + sel->s_name + "'");
+}
+
+static void deliver_atom(t_pd *x, int inlet, t_atom *a)
+{
+    t_symbol *sel = a->a_type == A_FLOAT ? &s_float : &s_symbol;
+    hostsim::send(x, inlet, sel, std::vector<t_atom>(a, a + 1));
+}
+
+/* A list to an object without a list method: atoms 1.. to the inlets left to right,
+   then atom 0 to the main inlet. */
+static void obj_list_spread(t_pd *x, int argc, t_atom *argv)
+{
+    HsInstance *in = instance(x);
+    int ninlets = in ? (int)in->inlets.size() : 0;
+    for (int i = 1; i < argc && i <= ninlets; i++) deliver_atom(x, i, &argv[i]);
+    deliver_atom(x, 0, &argv[0]);
+}
+
+extern "C" {
+
+void obj_list(t_object *x, t_symbol *, int argc, t_atom *argv)
+{
+    HostCode host;
+    obj_list_spread((t_pd *)x, argc, argv);
+}
+
+void pd_typedmess(t_pd *x, t_symbol *s, int argc, t_atom *argv)
+{
+    HostCode host;
+    hs::dispatch(x, s, argc, argv);
+}
+
+void pd_bang(t_pd *x)
+{
+    HostCode host;
+    hs::dispatch(x, &s_bang, 0, nullptr);
+}
+
+void pd_float(t_pd *x, t_float f)
+{
+    HostCode host;
+    t_atom a;
+    SETFLOAT(&a, f);
+    hs::dispatch(x, &s_float, 1, &a);
+}
+
+void pd_symbol(t_pd *x, t_symbol *s)
+{
+    HostCode host;
+    t_atom a;
+    SETSYMBOL(&a, s);
+    hs::dispatch(x, &s_symbol, 1, &a);
+}
+
+void pd_list(t_pd *x, t_symbol *, int argc, t_atom *argv)
+{
+    HostCode host;
+    hs::dispatch(x, &s_list, argc, argv);
+}
+
+void pd_anything(t_pd *x, t_symbol *s, int argc, t_atom *argv)
+{
+    HostCode host;
+    hs::dispatch(x, s, argc, argv);
+}
+
+} // extern "C"
+
+namespace hostsim {
+
+void send(t_pd *x, int inlet, t_symbol *sel, const std::vector<t_atom> &args)
+{
+    HostCode host;
+    HsInstance *in = instance(x);
+    if (!in) {
+        record(Kind::HostError, nullptr, std::string("message '") + sel->s_name + "' to a freed or unknown object");
+        return;
+    }
+    std::vector<t_atom> argv(args);
+    t_atom *av = argv.empty() ? nullptr : argv.data();
+    if (inlet == 0) {
+        hs::dispatch(x, sel, (int)argv.size(), av);
+        return;
+    }
+    if (inlet < 0 || inlet > (int)in->inlets.size()) {
+        record(Kind::HostError, nullptr, "connection to inlet " + std::to_string(inlet) + " of " + in->name + ", which has no such inlet");
+        return;
+    }
+    inlet_receive(in->inlets[inlet - 1], sel, (int)argv.size(), av);
+}
+
+} // namespace hostsim

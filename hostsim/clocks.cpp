@@ -1,0 +1,132 @@
+/* Clocks and logical time as the real host keeps them: one list sorted by expiry, a new
+   expiry placed after every equal or earlier one, and the head fired while it is due. */
+#include "internal.h"
+
+#include <cmath>
+#include <cstdio>
+
+using namespace hs;
+
+static std::vector<_clock *> g_pending; /* sorted by settime, host order */
+static std::vector<_clock *> g_clocks;  /* every live clock */
+
+static void unlink(_clock *c)
+{
+    if (!c->pending) return;
+    for (size_t i = 0; i < g_pending.size(); i++)
+        if (g_pending[i] == c) { g_pending.erase(g_pending.begin() + (long)i); break; }
+    c->pending = false;
+}
+
+/* The real host's insertion: walk past every clock whose expiry is <= the new one.
+   A NaN expiry compares false with everything and so lands at the head. */
+static void insert(_clock *c, double settime)
+{
+    unlink(c);
+    c->settime = settime;
+    size_t pos = 0;
+    while (pos < g_pending.size() && g_pending[pos]->settime <= settime) pos++;
+    g_pending.insert(g_pending.begin() + (long)pos, c);
+    c->pending = true;
+}
+
+void hs::reset_clocks()
+{
+    for (_clock *c : g_clocks) delete c;
+    g_clocks.clear();
+    g_pending.clear();
+}
+
+extern "C" {
+
+t_clock *clock_new(void *owner, t_method fn)
+{
+    HostCode host;
+    _clock *c = new _clock{owner, fn, 0, false};
+    g_clocks.push_back(c);
+    return c;
+}
+
+void clock_set(t_clock *x, double settime)
+{
+    HostCode host;
+    if (std::isnan(settime))
+        record(hostsim::Kind::HostError, context, "clock_set: expiry is not a number; every later clock is stuck");
+    if (settime < hs::now) settime = hs::now;
+    insert(x, settime);
+}
+
+void clock_delay(t_clock *x, double delaytime)
+{
+    HostCode host;
+    if (std::isnan(delaytime))
+        record(hostsim::Kind::HostError, context, "clock_delay: delay is not a number; every later clock is stuck");
+    double settime = hs::now + delaytime * hostsim::TIME_UNITS_PER_MS;
+    if (settime < hs::now) settime = hs::now; /* a negative delay means now; NaN stays NaN */
+    insert(x, settime);
+}
+
+void clock_unset(t_clock *x)
+{
+    HostCode host;
+    unlink(x);
+}
+
+void clock_free(t_clock *x)
+{
+    HostCode host;
+    unlink(x);
+    for (size_t i = 0; i < g_clocks.size(); i++)
+        if (g_clocks[i] == x) { g_clocks.erase(g_clocks.begin() + (long)i); break; }
+    delete x;
+}
+
+void clock_setunit(t_clock *, double, int) {}
+
+double clock_getlogicaltime(void)
+{
+    return hs::now;
+}
+
+double clock_getsystime(void)
+{
+    return hs::now;
+}
+
+double clock_gettimesince(double prevsystime)
+{
+    return (hs::now - prevsystime) / hostsim::TIME_UNITS_PER_MS;
+}
+
+double clock_gettimesincewithunits(double prevsystime, double units, int sampflag)
+{
+    double ms = (hs::now - prevsystime) / hostsim::TIME_UNITS_PER_MS;
+    if (sampflag) return ms * hs::samplerate / 1000. / (units > 0 ? units : 1);
+    return ms / (units > 0 ? units : 1);
+}
+
+double clock_getsystimeafter(double delaytime)
+{
+    return hs::now + delaytime * hostsim::TIME_UNITS_PER_MS;
+}
+
+} // extern "C"
+
+namespace hostsim {
+
+void advance(double ms)
+{
+    double end = hs::now + (ms > 0 ? ms : 0) * TIME_UNITS_PER_MS;
+    while (!g_pending.empty() && g_pending.front()->settime <= end) {
+        _clock *c = g_pending.front();
+        g_pending.erase(g_pending.begin());
+        c->pending = false;
+        if (c->settime > hs::now) hs::now = c->settime;
+        PluginCode plug(c->owner);
+        t_int a = (t_int)c->owner;
+        hs_call_method(c->fn, 1, &a, 0, nullptr);
+    }
+    hs::now = end;
+}
+
+} // namespace hostsim

@@ -1,0 +1,440 @@
+/* The headless host's state and control side: loading plug-ins with dlopen, instances,
+   message delivery from tests, the event record and its transcript format. */
+#include "internal.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace hs {
+int counting = 0;
+long allocs = 0;
+double now = 0;
+t_float samplerate = 44100;
+const void *context = nullptr;
+t_canvas *current_canvas = nullptr;
+
+static std::vector<hostsim::Event> g_events;
+static std::vector<HsInstance *> g_instances;
+static std::vector<std::string> g_plugin_dirs;
+static std::map<std::string, bool> g_loaded;
+static std::string g_patch_dir = ".";
+static std::map<std::string, t_canvas *> g_canvases;
+static int g_host_errors = 0;
+static int g_serial = 0;
+
+PluginCode::PluginCode(const void *ctx) : saved(counting), saved_ctx(context)
+{
+    context = ctx;
+    counting = 1;
+}
+PluginCode::~PluginCode()
+{
+    counting = saved;
+    context = saved_ctx;
+}
+
+std::vector<HsInstance *> &instances_list()
+{
+    return g_instances;
+}
+
+HsInstance *instance(const void *x)
+{
+    for (HsInstance *in : g_instances)
+        if (in->x == x) return in;
+    return nullptr;
+}
+
+std::string vformat(const char *fmt, va_list ap)
+{
+    char buf[4096];
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    return buf;
+}
+
+void record(hostsim::Kind kind, const void *object, const std::string &text)
+{
+    hostsim::Event e{kind, now / hostsim::TIME_UNITS_PER_MS, object, -1, nullptr, {}, text};
+    if (kind == hostsim::Kind::HostError) g_host_errors++;
+    g_events.push_back(e);
+}
+
+void record_outlet(_outlet *o, t_symbol *sel, int argc, const t_atom *argv)
+{
+    hostsim::Event e{hostsim::Kind::Outlet, now / hostsim::TIME_UNITS_PER_MS, o->owner,
+                     o->index, sel, std::vector<t_atom>(argv, argv + argc), ""};
+    g_events.push_back(e);
+    for (size_t i = 0; i < o->conns.size(); i++) {
+        HsConn c = o->conns[i];
+        if (c.fn) {
+            c.fn(g_events.back());
+        } else if (c.dst) {
+            hostsim::send(c.dst, c.inlet, sel, std::vector<t_atom>(argv, argv + argc));
+        }
+    }
+}
+
+t_canvas *canvas_for(const std::string &dir)
+{
+    auto it = g_canvases.find(dir);
+    if (it != g_canvases.end()) return it->second;
+    t_canvas *c = new _glist{gensym(dir.c_str())};
+    g_canvases[dir] = c;
+    return c;
+}
+
+} // namespace hs
+
+using namespace hs;
+
+namespace hostsim {
+
+double Event::value() const
+{
+    if (atoms.empty() || atoms[0].a_type != A_FLOAT) return 0;
+    return atoms[0].a_w.w_float;
+}
+
+t_atom fatom(double f)
+{
+    t_atom a;
+    SETFLOAT(&a, (t_float)f);
+    return a;
+}
+
+t_atom satom(const char *s)
+{
+    t_atom a;
+    SETSYMBOL(&a, gensym(s));
+    return a;
+}
+
+void add_plugin_dir(const std::string &dir)
+{
+    g_plugin_dirs.push_back(dir);
+}
+
+static bool exists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool load(const std::string &cls)
+{
+    HostCode host;
+    auto it = g_loaded.find(cls);
+    if (it != g_loaded.end()) return it->second;
+    const char *exts[] = {
+#if PD_FLOATSIZE == 64
+        ".linux-amd64-64.so",
+#else
+        ".pd_linux", ".l_amd64",
+#endif
+    };
+    for (const std::string &dir : g_plugin_dirs) {
+        for (const char *ext : exts) {
+            for (const std::string &path : {dir + "/" + cls + "/" + cls + ext, dir + "/" + cls + ext}) {
+                if (!exists(path)) continue;
+                void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+                if (!lib) {
+                    record(Kind::Error, nullptr, std::string(path) + ": " + dlerror());
+                    continue;
+                }
+                void *setup = dlsym(lib, (cls + "_setup").c_str());
+                if (!setup) {
+                    record(Kind::Error, nullptr, "load_object: Symbol \"" + cls + "_setup\" not found");
+                    continue;
+                }
+                {
+                    PluginCode plug(nullptr);
+                    ((void (*)(void))setup)();
+                }
+                g_loaded[cls] = true;
+                return true;
+            }
+        }
+    }
+    g_loaded[cls] = false;
+    return false;
+}
+
+double now_ms()
+{
+    return hs::now / TIME_UNITS_PER_MS;
+}
+
+void set_samplerate(t_float sr)
+{
+    hs::samplerate = sr;
+}
+
+void set_patch_dir(const std::string &dir)
+{
+    g_patch_dir = dir;
+}
+
+void reset()
+{
+    HostCode host;
+    while (!g_instances.empty()) destroy(g_instances.back()->x);
+    reset_clocks();
+    reset_arrays();
+    reset_files();
+    g_events.clear();
+    g_host_errors = 0;
+    hs::now = 0;
+    hs::samplerate = 44100;
+    g_patch_dir = ".";
+    g_serial = 0;
+    hs::allocs = 0;
+}
+
+/* ---- instances ---- */
+
+
+t_pd *create(const std::string &cls, const std::vector<t_atom> &args, const std::string &name)
+{
+    HostCode host;
+    t_symbol *sel = gensym(cls.c_str());
+    t_newmethod newfn = nullptr;
+    std::vector<t_atomtype> codes;
+    t_class *c = find_class(sel, &newfn, &codes);
+    if (!c && load(cls)) c = find_class(sel, &newfn, &codes);
+    if (!c || !newfn) {
+        record(Kind::Error, nullptr, cls + " ... couldn't create");
+        return nullptr;
+    }
+    std::vector<t_int> ints;
+    std::vector<t_floatarg> floats;
+    std::vector<t_atom> argv(args);
+    if (codes.size() == 1 && codes[0] == A_GIMME) {
+        ints = {(t_int)sel, (t_int)argv.size(), (t_int)(argv.empty() ? nullptr : argv.data())};
+    } else {
+        size_t i = 0;
+        for (t_atomtype t : codes) {
+            bool have = i < argv.size();
+            if (t == A_FLOAT || t == A_DEFFLOAT) {
+                if ((t == A_FLOAT && !have) || (have && argv[i].a_type != A_FLOAT)) {
+                    record(Kind::Error, nullptr,
+                           "Bad arguments for message '" + cls + "' to object 'objectmaker'");
+                    return nullptr;
+                }
+                floats.push_back(have ? argv[i].a_w.w_float : 0);
+            } else if (t == A_SYMBOL || t == A_DEFSYM) {
+                if ((t == A_SYMBOL && !have) || (have && argv[i].a_type != A_SYMBOL)) {
+                    record(Kind::Error, nullptr,
+                           "Bad arguments for message '" + cls + "' to object 'objectmaker'");
+                    return nullptr;
+                }
+                ints.push_back((t_int)(have ? argv[i].a_w.w_symbol : &s_));
+            }
+            i++;
+        }
+    }
+    current_canvas = canvas_for(g_patch_dir);
+    size_t before = g_instances.size();
+    void *x;
+    {
+        PluginCode plug(nullptr);
+        x = hs_call_new(newfn, (int)ints.size(), ints.data(), (int)floats.size(), floats.data());
+    }
+    current_canvas = nullptr;
+    if (!x) {
+        record(Kind::Error, nullptr, cls + " ... couldn't create");
+        return nullptr;
+    }
+    HsInstance *in = instance(x);
+    if (!in) {
+        record(Kind::HostError, nullptr, cls + ": creator returned a record not made by pd_new");
+        return nullptr;
+    }
+    (void)before;
+    in->name = name.empty() ? cls + "#" + std::to_string(++g_serial) : name;
+    return (t_pd *)x;
+}
+
+t_pd *create(const std::string &cls, const std::string &args, const std::string &name)
+{
+    return create(cls, parse_atoms(args), name);
+}
+
+void destroy(t_pd *x)
+{
+    pd_free(x);
+}
+
+
+std::string name_of(const void *x)
+{
+    HsInstance *in = instance(x);
+    return in ? in->name : "-";
+}
+
+t_pd *find(const std::string &name)
+{
+    for (HsInstance *in : g_instances)
+        if (in->name == name) return in->x;
+    return nullptr;
+}
+
+int inlet_count(t_pd *x)
+{
+    HsInstance *in = instance(x);
+    return in ? 1 + (int)in->inlets.size() : 0;
+}
+
+int outlet_count(t_pd *x)
+{
+    HsInstance *in = instance(x);
+    return in ? (int)in->outlets.size() : 0;
+}
+
+void on_outlet(t_pd *x, int outlet, std::function<void(const Event &)> fn)
+{
+    HsInstance *in = instance(x);
+    if (!in || outlet < 0 || outlet >= (int)in->outlets.size()) return;
+    in->outlets[outlet]->conns.push_back(HsConn{std::move(fn), nullptr, 0});
+}
+
+void connect(t_pd *src, int outlet, t_pd *dst, int inlet)
+{
+    HsInstance *in = instance(src);
+    if (!in || outlet < 0 || outlet >= (int)in->outlets.size()) return;
+    in->outlets[outlet]->conns.push_back(HsConn{nullptr, dst, inlet});
+}
+
+/* ---- messages ---- */
+
+std::vector<t_atom> parse_atoms(const std::string &text)
+{
+    std::vector<t_atom> atoms;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isspace((unsigned char)text[i])) i++;
+        if (i >= text.size()) break;
+        size_t j = i;
+        while (j < text.size() && !isspace((unsigned char)text[j])) j++;
+        std::string tok = text.substr(i, j - i);
+        i = j;
+        if (tok == "#nan") { atoms.push_back(fatom(NAN)); continue; }
+        if (tok == "#inf") { atoms.push_back(fatom(INFINITY)); continue; }
+        if (tok == "#-inf") { atoms.push_back(fatom(-INFINITY)); continue; }
+        char *end = nullptr;
+        double d = strtod(tok.c_str(), &end);
+        bool numeric = end && *end == 0 && tok.find_first_of("nNiI") == std::string::npos;
+        atoms.push_back(numeric ? fatom(d) : satom(tok.c_str()));
+    }
+    return atoms;
+}
+
+void send(t_pd *x, int inlet, const std::string &message)
+{
+    std::vector<t_atom> atoms = parse_atoms(message);
+    if (atoms.empty()) {
+        send(x, inlet, &s_bang, {});
+    } else if (atoms[0].a_type == A_SYMBOL) {
+        t_symbol *sel = atoms[0].a_w.w_symbol;
+        atoms.erase(atoms.begin());
+        send(x, inlet, sel, atoms);
+    } else if (atoms.size() == 1) {
+        send(x, inlet, &s_float, atoms);
+    } else {
+        send(x, inlet, &s_list, atoms);
+    }
+}
+
+void send(t_pd *x, const std::string &message)
+{
+    send(x, 0, message);
+}
+
+const std::vector<Event> &events()
+{
+    return g_events;
+}
+
+std::vector<Event> take_events()
+{
+    std::vector<Event> out;
+    out.swap(g_events);
+    return out;
+}
+
+void clear_events()
+{
+    g_events.clear();
+}
+
+int host_errors()
+{
+    return g_host_errors;
+}
+
+long allocations()
+{
+    return hs::allocs;
+}
+
+void reset_allocations()
+{
+    hs::allocs = 0;
+}
+
+std::string format_float(double f)
+{
+    char buf[64];
+    if (std::isnan(f)) return "nan";
+    if (std::isinf(f)) return f < 0 ? "-inf" : "inf";
+    for (int prec = 6; prec <= 17; prec++) {
+        snprintf(buf, sizeof buf, "%.*g", prec, f);
+        if ((t_float)strtod(buf, nullptr) == (t_float)f) break;
+    }
+    return buf;
+}
+
+static std::string format_atoms(const std::vector<t_atom> &atoms)
+{
+    std::string s;
+    for (const t_atom &a : atoms) {
+        s += ' ';
+        if (a.a_type == A_FLOAT) s += format_float(a.a_w.w_float);
+        else if (a.a_type == A_SYMBOL) s += a.a_w.w_symbol->s_name;
+        else s += "?";
+    }
+    return s;
+}
+
+static std::string one_line(const std::string &text)
+{
+    std::string s = text;
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    for (char &ch : s)
+        if (ch == '\n') ch = ' ';
+    return s;
+}
+
+std::string format_event(const Event &e)
+{
+    char ms[32];
+    snprintf(ms, sizeof ms, "%.12g", e.ms);
+    std::string line = std::string(ms) + " " + name_of(e.object) + " ";
+    switch (e.kind) {
+    case Kind::Outlet:
+        line += "outlet " + std::to_string(e.outlet) + ": " + e.selector->s_name + format_atoms(e.atoms);
+        break;
+    case Kind::Post: line += "post: " + one_line(e.text); break;
+    case Kind::Error: line += "error: " + one_line(e.text); break;
+    case Kind::ObjectError: line += "pd_error: " + one_line(e.text); break;
+    case Kind::Redraw: line += "redraw: " + e.text; break;
+    case Kind::HostError: line += "HOST ERROR: " + one_line(e.text); break;
+    }
+    return line;
+}
+
+} // namespace hostsim

@@ -1,0 +1,132 @@
+/* Patch-relative file names and the search path, on real files: the canvas a patch is
+   built in, name resolution cut to the size given, and open_via_path's directory search. */
+#include "internal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace hs;
+
+static std::vector<std::string> g_search_path;
+
+void hs::reset_files()
+{
+    g_search_path.clear();
+}
+
+/* Copies src into dst of `size` bytes, cut to fit and always terminated. */
+static void copy_cut(char *dst, const std::string &src, size_t size)
+{
+    if (!size) return;
+    size_t n = src.size() < size - 1 ? src.size() : size - 1;
+    memmove(dst, src.data(), n);
+    dst[n] = 0;
+}
+
+extern "C" {
+
+t_glist *canvas_getcurrent(void)
+{
+    return hs::current_canvas;
+}
+
+t_symbol *canvas_getcurrentdir(void)
+{
+    return hs::current_canvas ? hs::current_canvas->dir : gensym(".");
+}
+
+t_symbol *canvas_getdir(const t_glist *x)
+{
+    HostCode host;
+    return x ? x->dir : gensym(".");
+}
+
+void canvas_makefilename(const t_glist *c, const char *file, char *result, int resultsize)
+{
+    HostCode host;
+    std::string name = file;
+    if (!(file[0] == '/') && c) name = std::string(c->dir->s_name) + "/" + file;
+    copy_cut(result, name, resultsize > 0 ? (size_t)resultsize : 0);
+}
+
+void sys_bashfilename(const char *from, char *to)
+{
+    HostCode host;
+    /* nothing changes on Linux; the host copies within MAXPDSTRING */
+    if (from != to) copy_cut(to, from, MAXPDSTRING);
+}
+
+void sys_unbashfilename(const char *from, char *to)
+{
+    sys_bashfilename(from, to);
+}
+
+static int try_open(const std::string &path, char *dirresult, char **nameresult, unsigned int size)
+{
+    if (path.size() + 1 > size) return -1;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return -1;
+    copy_cut(dirresult, path, size);
+    char *slash = strrchr(dirresult, '/');
+    if (slash) {
+        *slash = 0;
+        *nameresult = slash + 1;
+    } else {
+        *nameresult = dirresult;
+    }
+    return fd;
+}
+
+int open_via_path(const char *dir, const char *name, const char *ext, char *dirresult,
+                  char **nameresult, unsigned int size, int)
+{
+    HostCode host;
+    std::string file = std::string(name) + ext;
+    if (name[0] == '/') return try_open(file, dirresult, nameresult, size);
+    std::vector<std::string> dirs;
+    if (dir && *dir) dirs.push_back(dir);
+    for (const std::string &d : g_search_path) dirs.push_back(d);
+    for (const std::string &d : dirs) {
+        int fd = try_open(d + "/" + file, dirresult, nameresult, size);
+        if (fd >= 0) return fd;
+    }
+    return -1;
+}
+
+int sys_open(const char *path, int oflag, ...)
+{
+    HostCode host;
+    return open(path, oflag, 0666);
+}
+
+int sys_close(int fd)
+{
+    return close(fd);
+}
+
+FILE *sys_fopen(const char *filename, const char *mode)
+{
+    return fopen(filename, mode);
+}
+
+int sys_fclose(FILE *stream)
+{
+    return fclose(stream);
+}
+
+} // extern "C"
+
+namespace hostsim {
+
+void add_search_path(const std::string &dir)
+{
+    g_search_path.push_back(dir);
+}
+
+} // namespace hostsim

@@ -1,0 +1,97 @@
+/* The headless host's control side: what tests and the command-line runner use to load the
+   real plug-in binaries, create instances, send messages, advance logical time and read back. */
+#ifndef HOSTSIM_H
+#define HOSTSIM_H
+
+#include <m_pd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hostsim {
+
+/* Logical time runs in these units per millisecond, as in the real host. */
+constexpr double TIME_UNITS_PER_MS = 32. * 441.;
+
+enum class Kind {
+    Outlet,      /* a message out of an outlet */
+    Post,        /* post(), startpost()/endpost(), logpost() at normal level */
+    Error,       /* pd_error(NULL, ...): an error line tied to no object */
+    ObjectError, /* pd_error(x, ...): an error line tied to object x */
+    Redraw,      /* garray_redraw() */
+    HostError    /* a misuse the real host would suffer from, e.g. a NaN clock delay */
+};
+
+struct Event {
+    Kind kind;
+    double ms;                /* logical time of the event, in ms since the host started */
+    const void *object;       /* Outlet: the sender; ObjectError: the object named;
+                                 otherwise the instance whose code was running, or null */
+    int outlet;               /* Outlet: its index, 0 = leftmost; else -1 */
+    t_symbol *selector;       /* Outlet: the message selector (&s_float, &s_bang, ...) */
+    std::vector<t_atom> atoms;/* Outlet: the message's atoms */
+    std::string text;         /* console text exactly as formatted, array name for Redraw */
+    double value() const;     /* Outlet: the first atom as a number (0 when none) */
+};
+
+/* ---- the host as a whole ---- */
+void reset();                              /* free every instance, clock, array; time 0; sr 44100 */
+void add_plugin_dir(const std::string &dir);/* searched for NAME/NAME.pd_linux and NAME.pd_linux */
+bool load(const std::string &cls);         /* dlopen the binary and call its setup, once per process */
+double now_ms();
+void advance(double ms);                   /* fire every clock due up to now + ms, in host order */
+void set_samplerate(t_float sr);
+void set_patch_dir(const std::string &dir);/* directory of the patch instances are created in */
+void add_search_path(const std::string &dir);
+
+/* ---- instances ---- */
+t_pd *create(const std::string &cls, const std::vector<t_atom> &args = {},
+             const std::string &name = "");   /* loads the class on first use; null on failure */
+t_pd *create(const std::string &cls, const std::string &args, const std::string &name = "");
+void destroy(t_pd *x);
+std::string name_of(const void *x);        /* the instance's name, or "-" */
+t_pd *find(const std::string &name);
+int inlet_count(t_pd *x);                  /* including the main inlet */
+int outlet_count(t_pd *x);
+
+/* Deliver one message to an inlet (0 = main), as a patch connection would. */
+void send(t_pd *x, int inlet, t_symbol *sel, const std::vector<t_atom> &args);
+/* The same from a message box's text: "slide 3 500 60", "60 80" (a list), "60" (a float),
+   "" (bang). Tokens "#nan", "#inf" and "#-inf" make those floats. */
+void send(t_pd *x, int inlet, const std::string &message);
+void send(t_pd *x, const std::string &message);
+std::vector<t_atom> parse_atoms(const std::string &text);
+
+/* Downstream of an outlet: a callback that runs inside the outlet call, after the event is
+   recorded (it may send messages back), or another instance's inlet. */
+void on_outlet(t_pd *x, int outlet, std::function<void(const Event &)> fn);
+void connect(t_pd *src, int outlet, t_pd *dst, int inlet);
+
+/* ---- what the host saw ---- */
+const std::vector<Event> &events();
+std::vector<Event> take_events();          /* return and forget the events so far */
+void clear_events();
+std::string format_event(const Event &e);  /* one transcript line, without a line feed */
+std::string format_float(double f);        /* shortest text that reads back as the same t_float */
+int host_errors();                         /* HostError events since reset */
+
+/* ---- arrays ---- */
+t_garray *array_new(const std::string &name, int n, bool floats = true); /* zero-filled */
+void array_resize(const std::string &name, int n);
+void array_delete(const std::string &name);
+std::vector<t_word> *array_words(const std::string &name);   /* null when there is none */
+std::vector<t_float> array_values(const std::string &name);
+void array_set(const std::string &name, const std::vector<t_float> &values, int from = 0);
+
+/* ---- heap use by plug-in code ---- */
+long allocations();                        /* allocations made while plug-in code ran */
+void reset_allocations();
+
+/* atom makers */
+t_atom fatom(double f);
+t_atom satom(const char *s);
+
+} // namespace hostsim
+
+#endif

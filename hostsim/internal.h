@@ -1,0 +1,121 @@
+/* The headless host's private state: classes, instances, inlets, outlets, clocks, arrays,
+   and the guard that tells host code from plug-in code for the allocation counter. */
+#ifndef HOSTSIM_INTERNAL_H
+#define HOSTSIM_INTERNAL_H
+
+#include "hostsim.h"
+
+#include <cstdarg>
+#include <map>
+#include <string>
+#include <vector>
+
+struct HsMethod {
+    t_symbol *sel;
+    t_method fn;
+    std::vector<t_atomtype> args;
+};
+
+struct _class {
+    t_symbol *name;
+    t_newmethod newfn;
+    t_method freefn;
+    size_t size;
+    int flags;
+    std::vector<t_atomtype> newargs;
+    t_method bangfn, floatfn, symbolfn, listfn, anythingfn, pointerfn;
+    std::vector<HsMethod> methods;
+    t_symbol *helpname;
+};
+
+struct HsConn {
+    std::function<void(const hostsim::Event &)> fn; /* set for a callback */
+    t_pd *dst;                                      /* else an instance inlet */
+    int inlet;
+};
+
+struct _outlet {
+    t_object *owner;
+    int index;
+    t_symbol *type;
+    std::vector<HsConn> conns;
+};
+
+struct _inlet {
+    t_object *owner;
+    int index;
+    t_float *fp;     /* floatinlet_new: store here */
+    t_symbol **sp;   /* symbolinlet_new: store here */
+    t_pd *dest;      /* inlet_new: forward to this object */
+    t_symbol *s1, *s2;
+};
+
+struct _clock {
+    void *owner;
+    t_method fn;
+    double settime;
+    bool pending;
+};
+
+struct _glist {
+    t_symbol *dir;
+};
+
+struct _garray {
+    t_pd pd;
+    t_symbol *name;
+    std::vector<t_word> words;
+    bool floats;
+};
+
+struct HsInstance {
+    t_pd *x;
+    t_class *cls;
+    std::string name;
+    std::vector<_outlet *> outlets;
+    std::vector<_inlet *> inlets; /* inlets after the main one */
+};
+
+namespace hs {
+
+/* Set while plug-in code runs; host entry points clear it for their own work. */
+extern int counting;
+extern long allocs;
+
+struct HostCode {        /* put at the top of every host entry point */
+    int saved;
+    HostCode() : saved(counting) { counting = 0; }
+    ~HostCode() { counting = saved; }
+};
+struct PluginCode {      /* around every call from the host into a plug-in */
+    int saved;
+    const void *saved_ctx;
+    explicit PluginCode(const void *ctx);
+    ~PluginCode();
+};
+
+extern double now;               /* logical time in host units */
+extern t_float samplerate;
+extern const void *context;      /* instance whose code is running */
+extern t_canvas *current_canvas; /* non-null only while an instance is created */
+
+HsInstance *instance(const void *x);
+std::vector<HsInstance *> &instances_list();
+t_class *find_class(t_symbol *name, t_newmethod *creator, std::vector<t_atomtype> *args);
+void record(hostsim::Kind kind, const void *object, const std::string &text);
+void record_outlet(_outlet *o, t_symbol *sel, int argc, const t_atom *argv);
+void dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv);
+void reset_clocks();
+void reset_arrays();
+void reset_files();
+std::string vformat(const char *fmt, va_list ap);
+
+} // namespace hs
+
+/* Calls through Pd's method convention, written in C (call.c). */
+extern "C" {
+void *hs_call_new(t_newmethod fn, int nint, const t_int *ints, int nfloat, const t_floatarg *floats);
+void hs_call_method(t_method fn, int nint, const t_int *ints, int nfloat, const t_floatarg *floats);
+}
+
+#endif

@@ -1,0 +1,174 @@
+/* Symbols, atoms, the host's memory functions and the small global values of the header:
+   everything a plug-in reads without side effects. */
+#include "internal.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+using namespace hs;
+
+extern "C" {
+
+t_symbol s_pointer = {"pointer", nullptr, nullptr};
+t_symbol s_float = {"float", nullptr, nullptr};
+t_symbol s_symbol = {"symbol", nullptr, nullptr};
+t_symbol s_bang = {"bang", nullptr, nullptr};
+t_symbol s_list = {"list", nullptr, nullptr};
+t_symbol s_anything = {"anything", nullptr, nullptr};
+t_symbol s_signal = {"signal", nullptr, nullptr};
+t_symbol s__N = {"#N", nullptr, nullptr};
+t_symbol s__X = {"#X", nullptr, nullptr};
+t_symbol s_x = {"x", nullptr, nullptr};
+t_symbol s_y = {"y", nullptr, nullptr};
+t_symbol s_ = {"", nullptr, nullptr};
+
+t_pdinstance pd_maininstance;
+int pd_compatibilitylevel = 100000;
+int sys_verbose = 0;
+int canvas_dspstate = 0;
+int (*sys_idlehook)(void) = nullptr;
+
+t_symbol *gensym(const char *s)
+{
+    HostCode host;
+    static std::unordered_map<std::string, t_symbol *> table;
+    if (table.empty()) {
+        for (t_symbol *b : {&s_pointer, &s_float, &s_symbol, &s_bang, &s_list, &s_anything,
+                            &s_signal, &s__N, &s__X, &s_x, &s_y, &s_})
+            table[b->s_name] = b;
+    }
+    auto it = table.find(s);
+    if (it != table.end()) return it->second;
+    char *name = strdup(s);
+    t_symbol *sym = new t_symbol{name, nullptr, nullptr};
+    table[name] = sym;
+    return sym;
+}
+
+t_float atom_getfloat(const t_atom *a)
+{
+    return a->a_type == A_FLOAT ? a->a_w.w_float : 0;
+}
+
+t_int atom_getint(const t_atom *a)
+{
+    /* The real host converts with a plain cast; on x86-64 a value out of range, or NaN,
+       comes out as the "integer indefinite" value, the most negative t_int. */
+    double f = atom_getfloat(a);
+    if (!(f > -9223372036854775808.0 && f < 9223372036854775808.0)) return (t_int)(~0ULL >> 1) * -1 - 1;
+    return (t_int)f;
+}
+
+t_symbol *atom_getsymbol(const t_atom *a)
+{
+    return a->a_type == A_SYMBOL ? a->a_w.w_symbol : &s_symbol;
+}
+
+t_symbol *atom_gensym(const t_atom *a)
+{
+    if (a->a_type == A_SYMBOL) return a->a_w.w_symbol;
+    char buf[64];
+    if (a->a_type == A_FLOAT) snprintf(buf, sizeof buf, "%g", (double)a->a_w.w_float);
+    else strcpy(buf, "???");
+    return gensym(buf);
+}
+
+t_float atom_getfloatarg(int which, int argc, const t_atom *argv)
+{
+    if (argc <= which || which < 0) return 0;
+    return atom_getfloat(argv + which);
+}
+
+t_int atom_getintarg(int which, int argc, const t_atom *argv)
+{
+    if (argc <= which || which < 0) return 0;
+    return atom_getint(argv + which);
+}
+
+t_symbol *atom_getsymbolarg(int which, int argc, const t_atom *argv)
+{
+    if (argc <= which || which < 0) return &s_;
+    return argv[which].a_type == A_SYMBOL ? argv[which].a_w.w_symbol : &s_;
+}
+
+void atom_string(const t_atom *a, char *buf, unsigned int bufsize)
+{
+    if (!bufsize) return;
+    if (a->a_type == A_FLOAT) snprintf(buf, bufsize, "%g", (double)a->a_w.w_float);
+    else if (a->a_type == A_SYMBOL) snprintf(buf, bufsize, "%s", a->a_w.w_symbol->s_name);
+    else snprintf(buf, bufsize, "%s", "???");
+}
+
+/* The plug-in's own requests for memory: counted like any allocation it makes. */
+void *getbytes(size_t nbytes)
+{
+    if (nbytes < 1) nbytes = 1;
+    return calloc(nbytes, 1);
+}
+
+void *getzbytes(size_t nbytes)
+{
+    return getbytes(nbytes);
+}
+
+void *copybytes(const void *src, size_t nbytes)
+{
+    void *p = getbytes(nbytes);
+    if (p && nbytes) memcpy(p, src, nbytes);
+    return p;
+}
+
+void freebytes(void *x, size_t)
+{
+    free(x);
+}
+
+void *resizebytes(void *x, size_t, size_t newsize)
+{
+    if (newsize < 1) newsize = 1;
+    return realloc(x, newsize);
+}
+
+void nullfn(void) {}
+
+t_float sys_getsr(void)
+{
+    return hs::samplerate;
+}
+
+int sys_getblksize(void)
+{
+    return 64;
+}
+
+int sys_get_inchannels(void) { return 2; }
+int sys_get_outchannels(void) { return 2; }
+int pd_getdspstate(void) { return 0; }
+
+void sys_getversion(int *major, int *minor, int *bugfix)
+{
+    if (major) *major = PD_MAJOR_VERSION;
+    if (minor) *minor = PD_MINOR_VERSION;
+    if (bugfix) *bugfix = PD_BUGFIX_VERSION;
+}
+
+double sys_getrealtime(void)
+{
+    return 0;
+}
+
+int sys_isabsolutepath(const char *dir)
+{
+    return dir && dir[0] == '/';
+}
+
+void sys_vgui(const char *, ...) {}
+void sys_gui(const char *) {}
+void sys_lock(void) {}
+void sys_unlock(void) {}
+int sys_trylock(void) { return 1; }
+
+} // extern "C"
