@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 what=${1:-demo}
 
 need=""
-for pkg in puredata-dev cmake g++ make libgtest-dev libbenchmark-dev; do
+for pkg in puredata-dev cmake g++ make libgtest-dev libbenchmark-dev libfftw3-dev pkg-config; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
 if [ -n "$need" ]; then
