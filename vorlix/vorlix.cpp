@@ -96,20 +96,25 @@ void vorlix_tick_skew(t_vorlix *x, int n, int i)
     }
 }
 
+/* Both sequential patterns: voices from i on whose slot (i + 1) durations has passed get
+   their targets.  Returns the first voice still moving, or -1 when `silence_ends` and a
+   silent voice is met, which ends the slide. */
+int vorlix_arrivals(t_vorlix *x, int n, int i, float elapsed, float msec, bool silence_ends)
+{
+    while (i < n && elapsed > (i + 1) * (double)msec) {
+        if (silence_ends && x->current[i] == 0) return -1;
+        vorlix_emit(x, (float)i, x->target[i]);
+        x->next_voice = ++i;
+    }
+    return i;
+}
+
 /* Staggered: every voice moves from the start, voice j arriving after (j + 1) durations;
    pitches in motion are truncated toward zero.  A silent voice ends the slide. */
 void vorlix_tick_staggered(t_vorlix *x, int n, int i, float elapsed, float msec)
 {
-    while (i < n && elapsed > (i + 1) * (double)msec) {
-        if (x->current[i] == 0) {
-            vorlix_complete(x);
-            return;
-        }
-        vorlix_emit(x, (float)i, x->target[i]);
-        i++;
-        x->next_voice = i;
-    }
-    if (i >= n || x->current[i] == 0) {
+    i = vorlix_arrivals(x, n, i, elapsed, msec, true);
+    if (i < 0 || i >= n || x->current[i] == 0) {
         vorlix_complete(x);
         return;
     }
@@ -125,11 +130,7 @@ void vorlix_tick_staggered(t_vorlix *x, int n, int i, float elapsed, float msec)
    slot has passed get their targets, silent or not. */
 void vorlix_tick_voicewise(t_vorlix *x, int n, int i, float elapsed, float msec)
 {
-    while (i < n && elapsed > (i + 1) * (double)msec) {
-        vorlix_emit(x, (float)i, x->target[i]);
-        i++;
-        x->next_voice = i;
-    }
+    i = vorlix_arrivals(x, n, i, elapsed, msec, false);
     if (i >= n || x->current[i] == 0) {
         vorlix_complete(x);
         return;
