@@ -1,0 +1,72 @@
+# Shipping the externals: each help patch beside its binary in build/<name>/, install and
+# uninstall into Pd's externals folder, the deken packages, and the double-precision build.
+set(PDTRIO_OBJECTS vorlix tembril zarvel)
+
+# ---- float size: 32 for the usual Pd, 64 for a double-precision Pd ----
+set(PD_FLOATSIZE 32 CACHE STRING "Bits of Pd's t_float the externals are built for: 32 or 64")
+set_property(CACHE PD_FLOATSIZE PROPERTY STRINGS 32 64)
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" _cpu)
+if(_cpu MATCHES "^(x86_64|amd64)$")
+  set(PD_CPU amd64)
+elseif(_cpu MATCHES "^(aarch64|arm64)$")
+  set(PD_CPU arm64)
+elseif(_cpu MATCHES "^i.86$")
+  set(PD_CPU i386)
+else()
+  set(PD_CPU ${_cpu})
+endif()
+if(PD_FLOATSIZE EQUAL 64)
+  set(PD_EXTENSION ".linux-${PD_CPU}-64.so")
+elseif(PD_FLOATSIZE EQUAL 32)
+  set(PD_EXTENSION ".pd_linux")
+else()
+  message(FATAL_ERROR "PD_FLOATSIZE must be 32 or 64, not ${PD_FLOATSIZE}")
+endif()
+set(DEKEN_ARCH "Linux-${PD_CPU}-${PD_FLOATSIZE}")
+
+# ---- help patches beside the binaries ----
+foreach(name ${PDTRIO_OBJECTS})
+  set(help ${CMAKE_SOURCE_DIR}/${name}/${name}-help.pd)
+  if(EXISTS ${help})
+    configure_file(${help} ${CMAKE_BINARY_DIR}/${name}/${name}-help.pd COPYONLY)
+  endif()
+endforeach()
+
+# ---- install into Pd's externals folder: PDLIBDIR/<name>/, under DESTDIR if set ----
+if(DEFINED ENV{PDLIBDIR})
+  set(_pdlibdir "$ENV{PDLIBDIR}")
+elseif(DEFINED ENV{HOME})
+  set(_pdlibdir "$ENV{HOME}/.local/lib/pd/extra")
+else()
+  set(_pdlibdir "${CMAKE_INSTALL_PREFIX}/lib/pd/extra")
+endif()
+set(PDLIBDIR "${_pdlibdir}" CACHE PATH "Pd externals folder that install copies <name>/ into")
+set(_installed "")
+foreach(name ${PDTRIO_OBJECTS})
+  if(TARGET ${name})
+    install(TARGETS ${name} LIBRARY DESTINATION "${PDLIBDIR}/${name}")
+    install(FILES ${CMAKE_SOURCE_DIR}/${name}/${name}-help.pd DESTINATION "${PDLIBDIR}/${name}")
+    list(APPEND _installed ${name})
+  endif()
+endforeach()
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+          -P ${CMAKE_SOURCE_DIR}/packaging/uninstall.cmake
+  COMMENT "Removing what install put into ${PDLIBDIR}" VERBATIM)
+
+# ---- deken package of this build: build/deken/LIB[vVERSION](ARCH).dek and its companions ----
+string(REPLACE ";" "," _objects "${PDTRIO_OBJECTS}")
+set(DEKEN_COMMAND ${CMAKE_COMMAND}
+  -DLIBRARY=${PROJECT_NAME} -DVERSION=${PROJECT_VERSION} -DARCH=${DEKEN_ARCH}
+  -DOBJECTS=${_objects} -DEXTENSION=${PD_EXTENSION}
+  -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DBUILD_DIR=${CMAKE_BINARY_DIR})
+add_custom_target(deken
+  COMMAND ${DEKEN_COMMAND} -DOUT_DIR=${CMAKE_BINARY_DIR}/deken -P ${CMAKE_SOURCE_DIR}/packaging/deken.cmake
+  COMMENT "Making the deken package for ${DEKEN_ARCH}" VERBATIM)
+if(_installed)
+  add_dependencies(deken ${_installed})
+endif()
+
+if(BUILD_TESTING AND EXISTS ${CMAKE_SOURCE_DIR}/tests/ship/CMakeLists.txt)
+  add_subdirectory(tests/ship)
+endif()
