@@ -1,11 +1,13 @@
 # Removes what `cmake --install` put into Pd's externals folder, as listed in the build's
-# install manifest, and each object folder it leaves empty. Run by the `uninstall` target.
+# install manifest, and each object folder it leaves empty. Run by the `uninstall` target;
+# the manifest holds the paths without DESTDIR, so the same DESTDIR is given here.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} not found (run the install first)")
 endif()
 file(STRINGS "${MANIFEST}" files)
 set(folders "")
-foreach(f ${files})
+foreach(listed ${files})
+  set(f "$ENV{DESTDIR}${listed}")
   if(EXISTS "${f}" OR IS_SYMLINK "${f}")
     message(STATUS "Removing ${f}")
     file(REMOVE "${f}")

@@ -8,7 +8,10 @@ set -eu
 cmake=$1 build=$2 pdlibdir=$3 ext=$4 load=$5
 shift 5
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+# The install writes the build's manifest and uninstall removes it: keep a real one.
+manifest=$build/install_manifest.txt
+[ ! -f "$manifest" ] || cp "$manifest" "$tmp.manifest"
+trap 'rm -rf "$tmp"; [ ! -f "$tmp.manifest" ] || mv "$tmp.manifest" "$manifest"' EXIT
 
 DESTDIR=$tmp "$cmake" --install "$build" >"$tmp.log" 2>&1 || { cat "$tmp.log"; fail "install failed"; }
 rm -f "$tmp.log"
@@ -25,7 +28,7 @@ for n; do
     cmp "$build/$n/$n$ext" "$root/$n/$n$ext" || fail "$n: installed binary differs from the build"
     cmp "$build/$n/$n-help.pd" "$root/$n/$n-help.pd" || fail "$n: installed help patch differs"
 done
-"$load" "$root" "$@" || fail "the installed binaries do not load from $root"
+"$load" "$root" "$@" >/dev/null || fail "the installed binaries do not load from $root"
 
 DESTDIR=$tmp "$cmake" --build "$build" --target uninstall >/dev/null || fail "uninstall failed"
 left=$(find "$tmp" -type f)
