@@ -21,3 +21,13 @@ exports_of() {
 extra_needs_of() {
     readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v -E '^(libc|libm)\.so' || true
 }
+
+# Fails unless the files under DIR are exactly the paths given on standard input.
+check_tree() {
+    expected=$(sort)
+    actual=$(cd "$1" && find . -type f | sed 's|^\./||' | sort)
+    [ "$expected" = "$actual" ] || fail "$2 holds:
+$actual
+expected:
+$expected"
+}

@@ -20,14 +20,10 @@ dek="$out/$lib[v$version]($arch).dek"
     fail "package files: $(ls "$out")"
 [ "$(head -c 4 "$dek" | od -An -c | tr -d ' ')" = 'PK003004' ] || fail "$dek is not a zip archive"
 
-expected=$( (echo "$lib/README.md"; echo "$lib/LICENSE"; for n; do echo "$lib/$n/$n$ext"; echo "$lib/$n/$n-help.pd"; done) | sort)
 mkdir "$out/x"
 (cd "$out/x" && "$cmake" -E tar xf "$dek") || fail "the package does not unpack"
-actual=$(cd "$out/x" && find . -type f | sed 's|^\./||' | sort)
-[ "$expected" = "$actual" ] || fail "package holds:
-$actual
-expected:
-$expected"
+(echo "$lib/README.md"; echo "$lib/LICENSE"; for n; do echo "$lib/$n/$n$ext"; echo "$lib/$n/$n-help.pd"; done) |
+    check_tree "$out/x" "the package"
 for n; do
     cmp "$build/$n/$n$ext" "$out/x/$lib/$n/$n$ext" || fail "$n: packaged binary differs from the build"
     cmp "$src/$n/$n-help.pd" "$out/x/$lib/$n/$n-help.pd" || fail "$n: packaged help patch differs"

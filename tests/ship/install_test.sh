@@ -18,12 +18,7 @@ rm -f "$tmp.log"
 root=$tmp$pdlibdir
 [ -d "$root" ] || fail "nothing installed into $pdlibdir"
 
-expected=$(for n; do echo "$n/$n$ext"; echo "$n/$n-help.pd"; done | sort)
-actual=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
-[ "$expected" = "$actual" ] || fail "installed files:
-$actual
-expected:
-$expected"
+for n; do echo "$n/$n$ext"; echo "$n/$n-help.pd"; done | check_tree "$root" "$pdlibdir"
 for n; do
     cmp "$build/$n/$n$ext" "$root/$n/$n$ext" || fail "$n: installed binary differs from the build"
     cmp "$build/$n/$n-help.pd" "$root/$n/$n-help.pd" || fail "$n: installed help patch differs"

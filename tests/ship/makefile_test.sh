@@ -37,11 +37,7 @@ done
 dest=$work/destdir
 make -C "$work" install floatsize="$floatsize" DESTDIR="$dest" PDLIBDIR=/opt/pd/extra >>"$work/make.log" 2>&1 ||
     { cat "$work/make.log"; fail "make install failed"; }
-expected=$( (echo README.md; echo LICENSE; for n; do echo "$n$ext"; echo "$n-help.pd"; done) | sort)
-actual=$(cd "$dest/opt/pd/extra/pdtrio" && find . -type f | sed 's|^\./||' | sort)
-[ "$expected" = "$actual" ] || fail "make install put:
-$actual
-expected:
-$expected"
+(echo README.md; echo LICENSE; for n; do echo "$n$ext"; echo "$n-help.pd"; done) |
+    check_tree "$dest/opt/pd/extra/pdtrio" "make install's PDLIBDIR/pdtrio"
 "$load" "$dest/opt/pd/extra/pdtrio" "$@" >/dev/null || fail "the binaries make install put do not load"
-echo "Makefile build: ok ($(grep -q Makefile.pdlibbuilder "$work/make.log" && echo pd-lib-builder || echo built-in rules))"
+echo "Makefile build: ok ($([ -f /usr/share/pd-lib-builder/Makefile.pdlibbuilder ] && echo pd-lib-builder || echo built-in rules))"
