@@ -8,7 +8,9 @@
 
 lib.name = pdtrio
 
-class.sources = vorlix/vorlix.cpp tembril/tembril.cpp zarvel/zarvel.cpp
+# One source file each, named after the class; tembril has three.
+class.sources = vorlix/vorlix.cpp zarvel/zarvel.cpp
+tembril.class.sources = tembril/tembril.cpp tembril/tembril_play.cpp tembril/tembril_file.cpp
 
 datafiles = vorlix/vorlix-help.pd tembril/tembril-help.pd zarvel/zarvel-help.pd \
 	README.md LICENSE

@@ -22,23 +22,28 @@ warn.flags = -Wall -Wextra -Wno-cast-function-type
 cpp.flags = -DPD -I$(PDINCLUDEDIR) $(CPPFLAGS)
 CXX ?= g++
 
-classes := $(basename $(notdir $(class.sources)))
+# Classes from class.sources (one file, named after the class) and NAME.class.sources.
+multi := $(patsubst %.class.sources,%,$(filter %.class.sources,$(.VARIABLES)))
+classes := $(basename $(notdir $(class.sources))) $(multi)
+sources_of = $(or $($(1).class.sources),$(filter %/$(1).cpp $(1).cpp,$(class.sources)))
 binaries := $(addsuffix .$(extension),$(classes))
-objects := $(class.sources:.cpp=.o)
+objects := $(foreach c,$(classes),$(patsubst %.cpp,%.o,$(call sources_of,$(c))))
 
 .PHONY: all install clean
 
 all: $(binaries)
 
-%.o: %.cpp host/pdhost.h
+%.o: %.cpp
 	$(CXX) $(cpp.flags) $(cflags) $(CFLAGS) -fPIC -c $< -o $@
+
+$(objects): host/pdhost.h $(wildcard */*.h)
 
 # Linked with the C driver, as C: libc and libm only.
 define class_rule
 $(1).$$(extension): $(2)
-	$$(CC) -shared -fPIC $$(ldflags) $$(LDFLAGS) -o $$@ $$< -lm $$(LDLIBS)
+	$$(CC) -shared -fPIC $$(ldflags) $$(LDFLAGS) -o $$@ $$^ -lm $$(LDLIBS)
 endef
-$(foreach src,$(class.sources),$(eval $(call class_rule,$(basename $(notdir $(src))),$(src:.cpp=.o))))
+$(foreach c,$(classes),$(eval $(call class_rule,$(c),$(patsubst %.cpp,%.o,$(call sources_of,$(c))))))
 
 install: all
 	install -d "$(installpath)"
