@@ -1,10 +1,10 @@
 #!/bin/sh
 # Builds pdtrio for the usual Pd (32-bit floats) and for a double-precision Pd (64-bit floats)
-# and makes both deken packages, with their objects lists and checksums, in dist/.
+# and makes both deken packages, with their objects lists and checksums, in build-dist/.
 # usage: packaging/deken.sh [DIST_DIR]
 set -eu
 cd "$(dirname "$0")/.."
-dist=${1:-dist}
+dist=${1:-build-dist}
 jobs=${JOBS:-2}
 mkdir -p "$dist"
 for floatsize in 32 64; do
