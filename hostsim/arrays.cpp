@@ -4,22 +4,24 @@
 
 using namespace hs;
 
-static _class g_garray_class_rec{};
+static _class make_garray_class()
+{
+    _class c{};
+    c.name = gensym("array");
+    return c;
+}
+static _class g_garray_class_rec = make_garray_class();
 t_class *garray_class = &g_garray_class_rec;
 
 static std::map<t_symbol *, std::vector<t_pd *>> g_bound;
 static std::vector<_garray *> g_arrays;
 
+/* Called once every instance is gone, so nothing bound is left alive. */
 void hs::reset_arrays()
 {
+    g_bound.clear();
     for (_garray *a : g_arrays) delete a;
     g_arrays.clear();
-    for (auto &b : g_bound) {
-        std::vector<t_pd *> keep;
-        for (t_pd *x : b.second)
-            if (*x != garray_class) keep.push_back(x);
-        b.second = keep;
-    }
 }
 
 static _garray *lookup(const std::string &name)
@@ -93,6 +95,11 @@ void garray_redraw(t_garray *x)
 int garray_npoints(t_garray *x)
 {
     return (int)x->words.size();
+}
+
+char *garray_vec(t_garray *x)
+{
+    return x->words.empty() ? nullptr : (char *)x->words.data();
 }
 
 void garray_resize_long(t_garray *x, long n)

@@ -42,7 +42,7 @@ extern "C" {
 t_clock *clock_new(void *owner, t_method fn)
 {
     HostCode host;
-    _clock *c = new _clock{owner, fn, 0, false};
+    _clock *c = new _clock{owner, fn, 0, false, 1, false};
     g_clocks.push_back(c);
     return c;
 }
@@ -51,17 +51,26 @@ void clock_set(t_clock *x, double settime)
 {
     HostCode host;
     if (std::isnan(settime))
-        record(hostsim::Kind::HostError, context, "clock_set: expiry is not a number; every later clock is stuck");
+        record(hostsim::Kind::HostError, context,
+               "clock_set: time is not a number; every clock already pending is stuck behind it");
     if (settime < hs::now) settime = hs::now;
     insert(x, settime);
+}
+
+/* Host units in `delay` of the clock's own units (1 ms unless clock_setunit changed it). */
+static double host_units(const _clock *c, double delay)
+{
+    double ms = c->samples ? delay * c->unit * 1000. / hs::samplerate : delay * c->unit;
+    return ms * hostsim::TIME_UNITS_PER_MS;
 }
 
 void clock_delay(t_clock *x, double delaytime)
 {
     HostCode host;
-    if (std::isnan(delaytime))
-        record(hostsim::Kind::HostError, context, "clock_delay: delay is not a number; every later clock is stuck");
-    double settime = hs::now + delaytime * hostsim::TIME_UNITS_PER_MS;
+    double settime = hs::now + host_units(x, delaytime);
+    if (std::isnan(settime))
+        record(hostsim::Kind::HostError, context,
+               "clock_delay: delay is not a number; every clock already pending is stuck behind it");
     if (settime < hs::now) settime = hs::now; /* a negative delay means now; NaN stays NaN */
     insert(x, settime);
 }
@@ -81,7 +90,15 @@ void clock_free(t_clock *x)
     delete x;
 }
 
-void clock_setunit(t_clock *, double, int) {}
+/* A pending clock keeps the same number of delay units still to go, in the new unit. */
+void clock_setunit(t_clock *x, double timeunit, int sampflag)
+{
+    HostCode host;
+    double left = x->pending ? (x->settime - hs::now) / host_units(x, 1) : 0;
+    x->unit = timeunit;
+    x->samples = sampflag != 0;
+    if (x->pending) insert(x, hs::now + host_units(x, left));
+}
 
 double clock_getlogicaltime(void)
 {
@@ -122,11 +139,13 @@ void advance(double ms)
         g_pending.erase(g_pending.begin());
         c->pending = false;
         if (c->settime > hs::now) hs::now = c->settime;
+        pd_maininstance.pd_systime = hs::now;
         PluginCode plug(c->owner);
         t_int a = (t_int)c->owner;
         hs_call_method(c->fn, 1, &a, 0, nullptr);
     }
     hs::now = end;
+    pd_maininstance.pd_systime = end;
 }
 
 } // namespace hostsim

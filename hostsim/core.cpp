@@ -50,13 +50,6 @@ HsInstance *instance(const void *x)
     return nullptr;
 }
 
-std::string vformat(const char *fmt, va_list ap)
-{
-    char buf[4096];
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    return buf;
-}
-
 void record(hostsim::Kind kind, const void *object, const std::string &text)
 {
     hostsim::Event e{kind, now / hostsim::TIME_UNITS_PER_MS, object, -1, nullptr, {}, text};
@@ -69,10 +62,11 @@ void record_outlet(_outlet *o, t_symbol *sel, int argc, const t_atom *argv)
     hostsim::Event e{hostsim::Kind::Outlet, now / hostsim::TIME_UNITS_PER_MS, o->owner,
                      o->index, sel, std::vector<t_atom>(argv, argv + argc), ""};
     g_events.push_back(e);
+    /* receivers may send messages back, which grows the record: they see the local copy */
     for (size_t i = 0; i < o->conns.size(); i++) {
         HsConn c = o->conns[i];
         if (c.fn) {
-            c.fn(g_events.back());
+            c.fn(e);
         } else if (c.dst) {
             hostsim::send(c.dst, c.inlet, sel, std::vector<t_atom>(argv, argv + argc));
         }
@@ -186,9 +180,11 @@ void reset()
     reset_clocks();
     reset_arrays();
     reset_files();
+    reset_console();
     g_events.clear();
     g_host_errors = 0;
     hs::now = 0;
+    pd_maininstance.pd_systime = 0;
     hs::samplerate = 44100;
     g_patch_dir = ".";
     g_serial = 0;
@@ -327,7 +323,8 @@ std::vector<t_atom> parse_atoms(const std::string &text)
         if (tok == "#-inf") { atoms.push_back(fatom(-INFINITY)); continue; }
         char *end = nullptr;
         double d = strtod(tok.c_str(), &end);
-        bool numeric = end && *end == 0 && tok.find_first_of("nNiI") == std::string::npos;
+        /* as in a message box, "nan", "inf" and hexadecimal stay symbols */
+        bool numeric = end && *end == 0 && tok.find_first_of("nNiIxX") == std::string::npos;
         atoms.push_back(numeric ? fatom(d) : satom(tok.c_str()));
     }
     return atoms;

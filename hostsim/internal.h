@@ -26,6 +26,8 @@ struct _class {
     t_method bangfn, floatfn, symbolfn, listfn, anythingfn, pointerfn;
     std::vector<HsMethod> methods;
     t_symbol *helpname;
+    t_savefn savefn;
+    t_propertiesfn propertiesfn;
 };
 
 struct HsConn {
@@ -55,6 +57,8 @@ struct _clock {
     t_method fn;
     double settime;
     bool pending;
+    double unit;   /* clock_setunit: the length of one delay unit, in ms or in samples */
+    bool samples;
 };
 
 struct _glist {
@@ -108,6 +112,7 @@ void dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv);
 void reset_clocks();
 void reset_arrays();
 void reset_files();
+void reset_console();
 std::string vformat(const char *fmt, va_list ap);
 
 } // namespace hs
