@@ -205,7 +205,8 @@ t_pd *pd_new(t_class *cls)
     HostCode host;
     t_pd *x = (t_pd *)calloc(1, cls->size < sizeof(t_pd) ? sizeof(t_pd) : cls->size);
     *x = cls;
-    HsInstance *in = new HsInstance{x, cls, "", {}, {}};
+    HsInstance *in = new HsInstance{x, cls, next_name, {}, {}};
+    next_name.clear(); /* a creator making helper objects names only the first */
     hs::instances_list().push_back(in);
     context = x;
     return x;

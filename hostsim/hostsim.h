@@ -32,6 +32,7 @@ struct Event {
     t_symbol *selector;       /* Outlet: the message selector (&s_float, &s_bang, ...) */
     std::vector<t_atom> atoms;/* Outlet: the message's atoms */
     std::string text;         /* console text exactly as formatted, array name for Redraw */
+    std::string source;       /* name_of(object) when the event happened, kept after destroy */
     double value() const;     /* Outlet: the first atom as a number (0 when none) */
 };
 

@@ -102,6 +102,7 @@ extern double now;               /* logical time in host units */
 extern t_float samplerate;
 extern const void *context;      /* instance whose code is running */
 extern t_canvas *current_canvas; /* non-null only while an instance is created */
+extern std::string next_name;    /* the name pd_new gives the instance being created */
 
 HsInstance *instance(const void *x);
 std::vector<HsInstance *> &instances_list();
