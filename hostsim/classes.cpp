@@ -223,6 +223,7 @@ void pd_free(t_pd *x)
         t_int a = (t_int)x;
         hs_call_method(c->freefn, 1, &a, 0, nullptr);
     }
+    check_clocks_freed(x);
     /* drop connections into this instance */
     for (HsInstance *other : hs::instances_list())
         for (_outlet *o : other->outlets)

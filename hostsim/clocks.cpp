@@ -30,6 +30,32 @@ static void insert(_clock *c, double settime)
     c->pending = true;
 }
 
+/* A clock the plug-in has freed, or never had: using it is a use after free in the real host. */
+static bool live(const _clock *c, const char *what)
+{
+    for (const _clock *k : g_clocks)
+        if (k == c) return true;
+    record(hostsim::Kind::HostError, context, std::string(what) + " on a clock that was freed or never made");
+    return false;
+}
+
+/* An instance being freed must have freed its clocks: a clock left pending would call into
+   the freed record in the real host. The host unsets it and says so. */
+void hs::check_clocks_freed(const void *owner)
+{
+    for (_clock *c : g_clocks) {
+        if (c->owner != owner) continue;
+        std::string name = hostsim::name_of(owner);
+        if (c->pending) {
+            record(hostsim::Kind::HostError, owner, name + " freed with its clock still set; it would fire into freed memory");
+            unlink(c);
+        } else {
+            record(hostsim::Kind::HostError, owner, name + " freed without freeing its clock");
+        }
+        c->owner = nullptr; /* leaked from now on; a later record at the same address is not its owner */
+    }
+}
+
 void hs::reset_clocks()
 {
     for (_clock *c : g_clocks) delete c;
@@ -50,6 +76,7 @@ t_clock *clock_new(void *owner, t_method fn)
 void clock_set(t_clock *x, double settime)
 {
     HostCode host;
+    if (!live(x, "clock_set")) return;
     if (std::isnan(settime))
         record(hostsim::Kind::HostError, context,
                "clock_set: time is not a number; every clock already pending is stuck behind it");
@@ -67,6 +94,7 @@ static double host_units(const _clock *c, double delay)
 void clock_delay(t_clock *x, double delaytime)
 {
     HostCode host;
+    if (!live(x, "clock_delay")) return;
     double settime = hs::now + host_units(x, delaytime);
     if (std::isnan(settime))
         record(hostsim::Kind::HostError, context,
@@ -78,12 +106,14 @@ void clock_delay(t_clock *x, double delaytime)
 void clock_unset(t_clock *x)
 {
     HostCode host;
+    if (!live(x, "clock_unset")) return;
     unlink(x);
 }
 
 void clock_free(t_clock *x)
 {
     HostCode host;
+    if (!live(x, "clock_free")) return;
     unlink(x);
     for (size_t i = 0; i < g_clocks.size(); i++)
         if (g_clocks[i] == x) { g_clocks.erase(g_clocks.begin() + (long)i); break; }
@@ -94,6 +124,7 @@ void clock_free(t_clock *x)
 void clock_setunit(t_clock *x, double timeunit, int sampflag)
 {
     HostCode host;
+    if (!live(x, "clock_setunit")) return;
     double left = x->pending ? (x->settime - hs::now) / host_units(x, 1) : 0;
     x->unit = timeunit;
     x->samples = sampflag != 0;

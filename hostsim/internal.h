@@ -111,6 +111,7 @@ void record(hostsim::Kind kind, const void *object, const std::string &text);
 void record_outlet(_outlet *o, t_symbol *sel, int argc, const t_atom *argv);
 void dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv);
 void reset_clocks();
+void check_clocks_freed(const void *owner);
 void reset_arrays();
 void reset_files();
 void reset_console();

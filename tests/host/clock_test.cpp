@@ -120,4 +120,21 @@ TEST_F(Clocks, NaNDelayIsAHostErrorAndStallsPendingClocks)
     EXPECT_EQ(host_errors(), 0);
 }
 
+/* A free function that forgets its clock leaves the real host calling into freed memory
+   (when the clock is still set) or leaking it; the headless host says which. */
+TEST_F(Clocks, InstanceFreedWithItsClockIsAHostError)
+{
+    t_pd *p = create("probe", "", "p");
+    t_pd *q = create("probe", "", "q");
+    send(p, "keepclock");
+    send(p, "delay 10");
+    send(q, "keepclock");
+    destroy(p);
+    destroy(q);
+    advance(20);
+    EXPECT_EQ(transcript(), (Lines{"0 p HOST ERROR: p freed with its clock still set; it would fire into freed memory",
+                                   "0 q HOST ERROR: q freed without freeing its clock"}));
+    EXPECT_EQ(host_errors(), 2);
+}
+
 } // namespace

@@ -19,6 +19,7 @@ struct t_probe {
     double created;       /* logical time at creation */
     int left;             /* repeat: ticks still to schedule */
     t_float period;
+    int keep_clock;       /* keepclock: the free function forgets the clock */
     int header_ok;        /* what the fresh record looked like */
     int dirty_bytes;
     unsigned char pad[200];
@@ -64,7 +65,7 @@ void *probe_new(t_floatarg f)
 
 void probe_free(t_probe *x)
 {
-    clock_free(x->clock);
+    if (!x->keep_clock) clock_free(x->clock);
     memset((char *)x + sizeof(t_object), 0xab, sizeof(t_probe) - sizeof(t_object));
 }
 
@@ -100,6 +101,11 @@ void probe_repeat(t_probe *x, t_floatarg n, t_floatarg ms)
 void probe_unset(t_probe *x)
 {
     clock_unset(x->clock);
+}
+
+void probe_keepclock(t_probe *x)
+{
+    x->keep_clock = 1;
 }
 
 /* dispatch: one method per argument code, and one mixing them */
@@ -324,7 +330,7 @@ PDHOST_EXPORT void probe_setup(void)
         {"record", (t_method)probe_record}, {"time", (t_method)probe_time},
         {"unset", (t_method)probe_unset}, {"console", (t_method)probe_console},
         {"canvas", (t_method)probe_canvas}, {"sr", (t_method)probe_sr},
-        {"hostcalls", (t_method)probe_hostcalls},
+        {"hostcalls", (t_method)probe_hostcalls}, {"keepclock", (t_method)probe_keepclock},
     };
     for (auto &m : plain) class_addmethod(probe_class, m.fn, gensym(m.sel), A_NULL);
     class_addmethod(probe_class, (t_method)probe_delay, gensym("delay"), A_FLOAT, A_NULL);
