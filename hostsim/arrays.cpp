@@ -77,13 +77,21 @@ int garray_getfloatwords(t_garray *x, int *size, t_word **vec)
     return 1;
 }
 
-int garray_getfloatarray(t_garray *x, int *, t_float **)
+/* The elements are t_words; only when a t_float is as wide (a double-precision host) can
+   they pass for a plain float vector. */
+int garray_getfloatarray(t_garray *x, int *size, t_float **vec)
 {
     HostCode host;
-    record(hostsim::Kind::Error, context,
-           std::string(x->name->s_name) +
-               ": garray_getfloatarray() can't hand out a float vector when running 64-bit; use garray_getfloatwords()");
-    return 0;
+    if (sizeof(t_float) != sizeof(t_word)) {
+        record(hostsim::Kind::Error, context,
+               std::string(x->name->s_name) +
+                   ": garray_getfloatarray() can't hand out a float vector when running 64-bit; use garray_getfloatwords()");
+        return 0;
+    }
+    t_word *words;
+    if (!garray_getfloatwords(x, size, &words)) return 0;
+    *vec = (t_float *)words;
+    return 1;
 }
 
 void garray_redraw(t_garray *x)

@@ -482,6 +482,10 @@ void hs::dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv)
 static void inlet_receive(_inlet *in, t_symbol *sel, int argc, t_atom *argv)
 {
     if (in->fp) {
+        if (sel == &s_float && argc == 0) {
+            *in->fp = 0;
+            return;
+        }
         if ((sel == &s_float || sel == &s_list) && argc == 1 && argv[0].a_type == A_FLOAT) {
             *in->fp = argv[0].a_w.w_float;
             return;
