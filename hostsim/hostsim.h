@@ -37,7 +37,8 @@ struct Event {
 };
 
 /* ---- the host as a whole ---- */
-void reset();                              /* free every instance, clock, array; time 0; sr 44100 */
+void reset();                              /* free every instance, clock, array; time 0; sr 44100;
+                                              random() back to its unseeded start */
 void add_plugin_dir(const std::string &dir);/* searched for NAME/NAME.pd_linux and NAME.pd_linux */
 bool load(const std::string &cls);         /* dlopen the binary and call its setup, once per process */
 double now_ms();

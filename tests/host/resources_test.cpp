@@ -131,6 +131,20 @@ TEST_F(Resources, SampleRateIsSettableAndResets)
     EXPECT_EQ(transcript(), (Lines{"0 p post: probe: sr 44100"}));
 }
 
+/* Each reset is a new host process to the plug-ins' unseeded random(): glibc's sequence
+   from its start. */
+TEST_F(Resources, RandomRestartsUnseededOnReset)
+{
+    Lines first = {"0 p post: probe: random 1804289383", "0 p post: probe: random 846930886"};
+    for (int run = 0; run < 2; run++) {
+        reset();
+        t_pd *p = create("probe", "", "p");
+        send(p, "random");
+        send(p, "random");
+        EXPECT_EQ(transcript(), first) << "run " << run;
+    }
+}
+
 /* Every kind of request the plug-in makes counts once; what the host allocates for its
    own bookkeeping while serving the plug-in (event records, symbols, clocks, a receiver
    downstream) does not. */

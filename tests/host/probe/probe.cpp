@@ -235,6 +235,11 @@ void probe_sr(t_probe *)
     post("probe: sr %g", sys_getsr());
 }
 
+void probe_random(t_probe *)
+{
+    post("probe: random %ld", random());
+}
+
 /* allocations: one of each kind of request, then host calls that allocate for themselves;
    the volatile keeps the compiler from dropping an allocation that is freed at once */
 void *volatile probe_sink;
@@ -331,6 +336,7 @@ PDHOST_EXPORT void probe_setup(void)
         {"unset", (t_method)probe_unset}, {"console", (t_method)probe_console},
         {"canvas", (t_method)probe_canvas}, {"sr", (t_method)probe_sr},
         {"hostcalls", (t_method)probe_hostcalls}, {"keepclock", (t_method)probe_keepclock},
+        {"random", (t_method)probe_random},
     };
     for (auto &m : plain) class_addmethod(probe_class, m.fn, gensym(m.sel), A_NULL);
     class_addmethod(probe_class, (t_method)probe_delay, gensym("delay"), A_FLOAT, A_NULL);
