@@ -13,8 +13,9 @@ static _class make_garray_class()
 static _class g_garray_class_rec = make_garray_class();
 t_class *garray_class = &g_garray_class_rec;
 
-static std::map<t_symbol *, std::vector<t_pd *>> g_bound;
-static std::vector<_garray *> g_arrays;
+/* Never destroyed, like the host itself: what the plug-ins hold stays reachable to the end. */
+static auto &g_bound = *new std::map<t_symbol *, std::vector<t_pd *>>;
+static auto &g_arrays = *new std::vector<_garray *>;
 
 /* Called once every instance is gone, so nothing bound is left alive. */
 void hs::reset_arrays()

@@ -10,7 +10,7 @@ using namespace hs;
 
 static std::vector<t_class *> &classes()
 {
-    static std::vector<t_class *> list;
+    static auto &list = *new std::vector<t_class *>; /* classes live as long as the process */
     return list;
 }
 
@@ -23,7 +23,7 @@ struct HsCreator {
 
 static std::vector<HsCreator> &creators()
 {
-    static std::vector<HsCreator> list;
+    static auto &list = *new std::vector<HsCreator>;
     return list;
 }
 

@@ -7,8 +7,8 @@
 
 using namespace hs;
 
-static std::vector<_clock *> g_pending; /* sorted by settime, host order */
-static std::vector<_clock *> g_clocks;  /* every live clock */
+static auto &g_pending = *new std::vector<_clock *>; /* sorted by settime, host order */
+static auto &g_clocks = *new std::vector<_clock *>;  /* every live clock, never destroyed */
 
 static void unlink(_clock *c)
 {

@@ -20,11 +20,11 @@ t_canvas *current_canvas = nullptr;
 std::string next_name;
 
 static std::vector<hostsim::Event> g_events;
-static std::vector<HsInstance *> g_instances;
+static auto &g_instances = *new std::vector<HsInstance *>; /* never destroyed, as the host */
 static std::vector<std::string> g_plugin_dirs;
 static std::map<std::string, bool> g_loaded;
 static std::string g_patch_dir = ".";
-static std::map<std::string, t_canvas *> g_canvases;
+static auto &g_canvases = *new std::map<std::string, t_canvas *>;
 static int g_host_errors = 0;
 static int g_serial = 0;
 

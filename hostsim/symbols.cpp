@@ -39,7 +39,7 @@ int (*sys_idlehook)(void) = nullptr;
 t_symbol *gensym(const char *s)
 {
     HostCode host;
-    static std::unordered_map<std::string, t_symbol *> table;
+    static auto &table = *new std::unordered_map<std::string, t_symbol *>; /* symbols are forever */
     if (table.empty()) {
         for (t_symbol *b : {&s_pointer, &s_float, &s_symbol, &s_bang, &s_list, &s_anything,
                             &s_signal, &s__N, &s__X, &s_x, &s_y, &s_})
