@@ -21,6 +21,15 @@ TEST_F(Clocks, LogicalTimeIsInHostUnitsFromZero)
                                    "25 q post: probe: logical 352800, 0 ms since creation"}));
 }
 
+/* pdhost_msince hands the elapsed time over rounded to single precision. */
+TEST_F(Clocks, ElapsedTimeComesRoundedToFloat)
+{
+    t_pd *p = create("probe", "", "p");
+    advance(0.1);
+    send(p, "msince");
+    EXPECT_EQ(transcript(), (Lines{"0.1 p post: probe: msince 0.100000001"}));
+}
+
 TEST_F(Clocks, DelayReplacesThePendingExpiry)
 {
     t_pd *p = create("probe", "", "p");

@@ -90,6 +90,23 @@ TEST_F(Host, DispatchByArgumentCodes)
     }
 }
 
+/* pdhost_trunc: toward zero, saturating at the int range, NaN to 0. */
+TEST_F(Host, TruncationIsDefinedForEveryFloat)
+{
+    struct Case {
+        const char *arg, *result;
+    } cases[] = {
+        {"2.99", "2"}, {"-2.99", "-2"}, {"-0.5", "0"}, {"2147483520", "2147483520"},
+        {"3e9", "2147483647"}, {"-3e9", "-2147483648"}, {"#inf", "2147483647"},
+        {"#-inf", "-2147483648"}, {"#nan", "0"},
+    };
+    t_pd *p = create("probe", "", "p");
+    for (const Case &c : cases) {
+        send(p, std::string("trunc ") + c.arg);
+        EXPECT_EQ(transcript(), (Lines{std::string("0 p post: probe: trunc ") + c.result})) << c.arg;
+    }
+}
+
 TEST_F(Host, CreationArgumentsAreCheckedLikeMessages)
 {
     EXPECT_EQ(create("probe", "foo", "p"), nullptr);

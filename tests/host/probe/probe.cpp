@@ -86,6 +86,17 @@ void probe_time(t_probe *x)
          clock_gettimesince(x->created));
 }
 
+/* the host layer's shared pieces, as plug-ins use them */
+void probe_msince(t_probe *x)
+{
+    post("probe: msince %.9g", pdhost_msince(x->created));
+}
+
+void probe_trunc(t_probe *, t_floatarg f)
+{
+    post("probe: trunc %d", pdhost_trunc(f));
+}
+
 void probe_delay(t_probe *x, t_floatarg ms)
 {
     clock_delay(x->clock, ms);
@@ -336,11 +347,12 @@ PDHOST_EXPORT void probe_setup(void)
         {"unset", (t_method)probe_unset}, {"console", (t_method)probe_console},
         {"canvas", (t_method)probe_canvas}, {"sr", (t_method)probe_sr},
         {"hostcalls", (t_method)probe_hostcalls}, {"keepclock", (t_method)probe_keepclock},
-        {"random", (t_method)probe_random},
+        {"random", (t_method)probe_random}, {"msince", (t_method)probe_msince},
     };
     for (auto &m : plain) class_addmethod(probe_class, m.fn, gensym(m.sel), A_NULL);
     class_addmethod(probe_class, (t_method)probe_delay, gensym("delay"), A_FLOAT, A_NULL);
     class_addmethod(probe_class, (t_method)probe_repeat, gensym("repeat"), A_FLOAT, A_FLOAT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_trunc, gensym("trunc"), A_FLOAT, A_NULL);
     class_addmethod(probe_class, (t_method)probe_f, gensym("f"), A_FLOAT, A_NULL);
     class_addmethod(probe_class, (t_method)probe_s, gensym("s"), A_SYMBOL, A_NULL);
     class_addmethod(probe_class, (t_method)probe_df, gensym("df"), A_DEFFLOAT, A_NULL);
