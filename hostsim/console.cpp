@@ -93,6 +93,19 @@ void pd_error(const void *object, const char *fmt, ...)
     record_error(object, s);
 }
 
+/* Pd 0.53's header declares no error(); a plug-in that declares and calls its own would,
+   outside this host, meet glibc's error(3) instead. Here it is caught and its line kept. */
+void error(const char *fmt, ...)
+{
+    HostCode host;
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = vformat(fmt, ap);
+    va_end(ap);
+    record(hostsim::Kind::HostError, context, "error() called; the host header has none, use pd_error(NULL, ...)");
+    record(hostsim::Kind::Error, context, s);
+}
+
 void bug(const char *fmt, ...)
 {
     HostCode host;

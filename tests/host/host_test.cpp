@@ -107,6 +107,16 @@ TEST_F(Host, TruncationIsDefinedForEveryFloat)
     }
 }
 
+/* The wrongly built fixture of the binary check calls error() from its setup. */
+TEST_F(Host, ErrorFunctionIsAHostError)
+{
+    add_plugin_dir(PLUGIN_DIR "/tests/host");
+    ASSERT_TRUE(load("badplugin"));
+    EXPECT_EQ(transcript(), (Lines{"0 - HOST ERROR: error() called; the host header has none, use pd_error(NULL, ...)",
+                                   "0 - error: badplugin: loaded"}));
+    EXPECT_EQ(host_errors(), 1);
+}
+
 TEST_F(Host, CreationArgumentsAreCheckedLikeMessages)
 {
     EXPECT_EQ(create("probe", "foo", "p"), nullptr);
