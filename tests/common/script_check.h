@@ -15,12 +15,17 @@
 #include <vector>
 
 /* Runs STEM.pdrun and compares its transcript with STEM.expected, and its status with
-   `status` (0 clean, 1 host error, 2 malformed). */
+   `status` (0 clean, 1 host error, 2 malformed). On a double-precision host STEM-64.expected
+   is taken instead where a script's transcript differs there. */
 inline ::testing::AssertionResult script_matches(const std::string &stem, int status = 0)
 {
     hostsim::add_plugin_dir(PLUGIN_DIR);
-    std::ifstream in(stem + ".expected");
-    if (!in) return ::testing::AssertionFailure() << stem << ".expected: can't open";
+    std::string expected = stem + ".expected";
+#if PD_FLOATSIZE == 64
+    if (std::ifstream(stem + "-64.expected")) expected = stem + "-64.expected";
+#endif
+    std::ifstream in(expected);
+    if (!in) return ::testing::AssertionFailure() << expected << ": can't open";
     std::vector<std::string> want;
     for (std::string line; std::getline(in, line);) want.push_back(line);
     pdscript::Result r = pdscript::run_file(stem + ".pdrun");

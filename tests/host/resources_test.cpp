@@ -111,12 +111,19 @@ TEST_F(Resources, ArraysHoldWordsHandedOutInPlace)
     send(p, "words b");
     send(p, "words nothing");
     send(p, "floats a");
+#if PD_FLOATSIZE == 64
+    /* t_float is as wide as t_word: the float vector is the word vector */
+    EXPECT_EQ(transcript(),
+              (Lines{"0 p error: b: needs floating-point 'y' field", "0 p post: probe: getfloatwords failed",
+                     "0 p post: probe: no array 'nothing'", "0 p post: probe: getfloatarray gave 1"}));
+#else
     EXPECT_EQ(transcript(),
               (Lines{"0 p error: b: needs floating-point 'y' field", "0 p post: probe: getfloatwords failed",
                      "0 p post: probe: no array 'nothing'",
                      "0 p error: a: garray_getfloatarray() can't hand out a float vector when running 64-bit; "
                      "use garray_getfloatwords()",
                      "0 p post: probe: getfloatarray gave 0"}));
+#endif
 }
 
 TEST_F(Resources, SampleRateIsSettableAndResets)
