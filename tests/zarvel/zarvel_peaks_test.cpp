@@ -158,13 +158,16 @@ TEST_F(Zarvel, WindowedPowerEqualToTheThresholdPasses)
     std::vector<float> above = widths_where([&](float t) { return t == w_above; });
     ASSERT_FALSE(equal.empty());
     ASSERT_FALSE(above.empty());
-    /* the middle of each run, where the grouping of the sum cannot move the rounding */
-    for (float w : {equal[equal.size() / 2], above[above.size() / 2]}) {
+    /* near the top of the first run the sum, held wide, lies above W(8): only the rounded
+       threshold equals it; far enough from the ends that the grouping of the sum cannot
+       move the rounding */
+    const float w_equal = equal[equal.size() * 9 / 10];
+    for (float w : {w_equal, above[above.size() / 2]}) {
         Spectrum s(32);
         s.re[8] = 0.5f;
         s.im[0] = 158;
         s.re[15] = w;
-        bool kept = (w == equal[equal.size() / 2]);
+        bool kept = (w == w_equal);
         EXPECT_EQ(peaks(s, 1).freq[0], kept ? 11025.0f : 0.0f) << w;
     }
 }
@@ -290,7 +293,7 @@ TEST_F(Zarvel, RandomSpectraMatchTheFormulasBitForBit)
     std::mt19937 rng(20240917);
     std::uniform_real_distribution<float> unit(-1, 1);
     std::uniform_int_distribution<int> octave(-14, 4);
-    for (int n : {1024, 1001, 97}) {
+    for (int n : {1024, 1001, 63, 65536}) {
         Spectrum s(n);
         for (int k = 0; k < n; k++) {
             s.re[k] = std::ldexp(unit(rng), octave(rng));
@@ -298,9 +301,9 @@ TEST_F(Zarvel, RandomSpectraMatchTheFormulasBitForBit)
         }
         Spectrum negated = s;
         for (float &v : negated.im) v = -v;
-        for (int npeak : {400, 7}) {
+        for (int npeak : {n / 2, 7}) {
             Slots want = expected_peaks(s, npeak, 44100);
-            if (npeak == 400) EXPECT_GT(std::count(want.freq.begin(), want.freq.end(), 0.0f), 0) << n;
+            if (npeak > 7) EXPECT_GT(std::count(want.freq.begin(), want.freq.end(), 0.0f), 0) << n;
             if (n > 100) EXPECT_NE(want.freq[6], 0) << n;
             Slots got = peaks(s, npeak);
             EXPECT_EQ(got.freq, want.freq) << n << " " << npeak;
