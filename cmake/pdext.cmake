@@ -4,7 +4,7 @@ function(pd_plugin name)
   add_library(${name} MODULE ${ARGN})
   target_link_libraries(${name} PRIVATE pdhost)
   target_compile_options(${name} PRIVATE
-    -fvisibility=hidden -fvisibility-inlines-hidden
+    -fvisibility=hidden -fvisibility-inlines-hidden -ffp-contract=off
     -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables
     -Wall -Wextra -Wno-cast-function-type)
   target_link_options(${name} PRIVATE -Wl,--as-needed)
