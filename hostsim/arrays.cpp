@@ -10,16 +10,12 @@ t_class *garray_class = &g_garray_class_rec;
 static std::map<t_symbol *, std::vector<t_pd *>> g_bound;
 static std::vector<_garray *> g_arrays;
 
+/* Called once every instance is gone, so nothing bound is left alive. */
 void hs::reset_arrays()
 {
+    g_bound.clear();
     for (_garray *a : g_arrays) delete a;
     g_arrays.clear();
-    for (auto &b : g_bound) {
-        std::vector<t_pd *> keep;
-        for (t_pd *x : b.second)
-            if (*x != garray_class) keep.push_back(x);
-        b.second = keep;
-    }
 }
 
 static _garray *lookup(const std::string &name)
