@@ -35,20 +35,27 @@ inline float zarvel_at(const t_word *v, int k)
     return (float)v[k].w_float;
 }
 
-/* One part of the Hann window applied in the frequency domain: mid - (left + right) / 2,
-   formed in double and rounded once. */
-inline float zarvel_hann(float left, float mid, float right)
+/* The real and imaginary parts of one bin travel together in a two-lane vector, so each
+   step of the windowed power is one packed operation on both; each lane rounds exactly as
+   the scalar operation would. */
+typedef double zarvel_wide2 __attribute__((vector_size(16)));
+typedef float zarvel_single2 __attribute__((vector_size(8)));
+
+/* Bin k, both parts, widened to double. */
+inline zarvel_wide2 zarvel_bin(const t_word *re, const t_word *im, int k)
 {
-    return (float)(mid - 0.5 * ((double)left + right));
+    zarvel_single2 x = {zarvel_at(re, k), zarvel_at(im, k)};
+    return __builtin_convertvector(x, zarvel_wide2);
 }
 
-/* Windowed power of bin k >= 2; bin 1 is formed by the caller, since its left imaginary
-   neighbour is taken as 0 whatever the array holds there. */
-inline float zarvel_power(const t_word *re, const t_word *im, int k)
+/* Windowed power of the bin `mid`: the Hann window applied in the frequency domain,
+   mid - (left + right) / 2, formed in double and rounded to single in each part; then the
+   two squares and their sum, each rounded to single. */
+inline float zarvel_power(zarvel_wide2 left, zarvel_wide2 mid, zarvel_wide2 right)
 {
-    float a = zarvel_hann(zarvel_at(re, k - 1), zarvel_at(re, k), zarvel_at(re, k + 1));
-    float b = zarvel_hann(zarvel_at(im, k - 1), zarvel_at(im, k), zarvel_at(im, k + 1));
-    return a * a + b * b;
+    zarvel_single2 ab = __builtin_convertvector(mid - 0.5 * (left + right), zarvel_single2);
+    ab = ab * ab;
+    return ab[0] + ab[1];
 }
 
 /* Total power of bins 0 .. h-1, summed in ascending order in double. */
@@ -62,13 +69,12 @@ double zarvel_total(const t_word *re, const t_word *im, int h)
     return s;
 }
 
-/* A centre survives unless it fails to exceed one of its four neighbours or falls below the
-   threshold.  Each test drops it only when its comparison holds, so a NaN never drops it;
-   the tests are or-ed without branches, since in a noisy spectrum each alone is a coin toss. */
+/* A centre survives unless it falls below the threshold or fails to exceed one of its four
+   neighbours.  Each test drops it only when its comparison holds, so a NaN never drops it.
+   The threshold goes first: in most spectra it settles nearly every bin, predictably. */
 inline bool zarvel_qualifies(float w0, float w1, float w2, float w3, float w4, float t)
 {
-    bool dropped = (w2 <= w0) | (w2 <= w1) | (w2 <= w3) | (w2 <= w4) | (w2 < t);
-    return !dropped;
+    return !(w2 < t) && !(w2 <= w1) && !(w2 <= w3) && !(w2 <= w0) && !(w2 <= w4);
 }
 
 /* Deviation of the true peak from bin c, in bins, from the raw neighbouring bins: the real
@@ -91,9 +97,22 @@ float zarvel_gain(float x)
     return (float)(1 / (sin(p) / p + 0.5 * sides));
 }
 
+/* Fills slot `slot` with the peak centred on bin c, of windowed power w, unless its
+   deviation is out of range; says whether it did. */
+bool zarvel_peak(const t_word *re, const t_word *im, int c, float w, float r, float hz,
+                 t_word *freq, t_word *amp, int slot)
+{
+    float x = zarvel_deviation(re, im, c, w);
+    if (x > ZARVEL_MAXDEV || x < -ZARVEL_MAXDEV) return false;
+    freq[slot].w_float = (float)((c + (double)x) * hz);
+    amp[slot].w_float = (float)(sqrt((double)w) * (2 * (double)r) * zarvel_gain(x));
+    return true;
+}
+
 /* Writes up to npeak peaks of the half spectrum, lowest frequency first, into freq and amp,
    and zeros into the slots left over.  One pass sums the power; a second forms each windowed
-   power once, keeps the last five in a sliding window, and stops at the npeak-th peak. */
+   power once, keeps the last five in a sliding window, and stops at the npeak-th peak.  The
+   raw bins feeding the newest windowed power slide along too, so each is read once there. */
 void zarvel_findpeaks(int npoints, const t_word *re, const t_word *im, int npeak, t_word *freq,
                       t_word *amp)
 {
@@ -104,22 +123,21 @@ void zarvel_findpeaks(int npoints, const t_word *re, const t_word *im, int npeak
     float t = (float)(zarvel_total(re, im, h) * ZARVEL_FLOOR);
     int count = 0;
     if (h >= 6) {
-        float w0 = 0;
-        float w1 = zarvel_hann(zarvel_at(re, 0), zarvel_at(re, 1), zarvel_at(re, 2));
-        float b1 = zarvel_hann(0, zarvel_at(im, 1), zarvel_at(im, 2));
-        w1 = w1 * w1 + b1 * b1;
-        float w2 = zarvel_power(re, im, 2), w3 = zarvel_power(re, im, 3);
+        zarvel_wide2 bin0 = {zarvel_at(re, 0), 0}; /* bin 0's imaginary part never counts here */
+        zarvel_wide2 p1 = zarvel_bin(re, im, 1), p2 = zarvel_bin(re, im, 2);
+        zarvel_wide2 p3 = zarvel_bin(re, im, 3), p4 = zarvel_bin(re, im, 4);
+        float w0 = 0, w1 = zarvel_power(bin0, p1, p2);
+        float w2 = zarvel_power(p1, p2, p3), w3 = zarvel_power(p2, p3, p4);
+        /* unrolled, the window turns by renaming instead of moving registers */
+#pragma GCC unroll 4
         for (int c = 2; c <= h - 4; c++) {
-            float w4 = zarvel_power(re, im, c + 2);
-            if (zarvel_qualifies(w0, w1, w2, w3, w4, t)) {
-                float x = zarvel_deviation(re, im, c, w2);
-                if (!(x > ZARVEL_MAXDEV || x < -ZARVEL_MAXDEV)) {
-                    freq[count].w_float = (float)((c + (double)x) * hz);
-                    amp[count].w_float = (float)(sqrt((double)w2) * (2 * (double)r) * zarvel_gain(x));
-                    if (++count == npeak) return;
-                }
-            }
+            zarvel_wide2 p5 = zarvel_bin(re, im, c + 3);
+            float w4 = zarvel_power(p3, p4, p5);
+            if (zarvel_qualifies(w0, w1, w2, w3, w4, t) &&
+                zarvel_peak(re, im, c, w2, r, hz, freq, amp, count) && ++count == npeak)
+                return;
             w0 = w1, w1 = w2, w2 = w3, w3 = w4;
+            p3 = p4, p4 = p5;
         }
     }
     for (; count < npeak; count++) {
