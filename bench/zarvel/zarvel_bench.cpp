@@ -93,6 +93,13 @@ void BM_zarvel_noise(benchmark::State &state)
     run_list(state, NOISE, (int)state.range(0) / 2);
 }
 
+/* The smallest accepted message, 8 points: what the host's dispatch and its two redraw
+   records cost, the part of every figure above that is not the plug-in's. */
+void BM_zarvel_host_path(benchmark::State &state)
+{
+    run_list(state, SINES, 16);
+}
+
 /* The floor: read both input vectors once, all N elements, summing their squares. */
 void BM_read_both_vectors(benchmark::State &state)
 {
@@ -133,6 +140,7 @@ BENCHMARK(BM_fftw_real)->Arg(1024)->Arg(4096)->Arg(65536)->Arg(1048576);
 BENCHMARK(BM_read_both_vectors)->Arg(1024)->Arg(4096)->Arg(65536)->Arg(1048576);
 BENCHMARK(BM_zarvel_sines)->Arg(1024)->Arg(4096)->Arg(65536)->Arg(1048576);
 BENCHMARK(BM_zarvel_noise)->Arg(1024)->Arg(4096)->Arg(65536)->Arg(1048576);
+BENCHMARK(BM_zarvel_host_path)->Arg(8);
 
 } // namespace
 
