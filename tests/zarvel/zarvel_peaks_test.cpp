@@ -335,6 +335,14 @@ TEST_F(Zarvel, NonFiniteBinsFollowTheComparisons)
     EXPECT_TRUE(same_bits(got.freq, {NaN, NaN, NaN, 11025, 16537.5f, 0}));
     EXPECT_TRUE(same_bits(got.amp, {NaN, NaN, NaN, 0.03125f, (float)(std::sqrt((double)(1e-6f * 1e-6f)) * (2.0 / 32)), 0}));
 
+    /* NaNs at bins 6 and 10 leave W(8) = 0 with four NaN neighbours: kept, and its
+       deviation divides by zero */
+    Spectrum zero_centre(32);
+    zero_centre.re[6] = zero_centre.re[10] = NaN;
+    got = peaks(zero_centre, 8);
+    EXPECT_TRUE(same_bits(got.freq, {NaN, NaN, NaN, NaN, NaN, NaN, NaN, 0}));
+    EXPECT_TRUE(same_bits(got.amp, {NaN, NaN, NaN, NaN, NaN, NaN, NaN, 0}));
+
     Spectrum inf_bin(32);
     inf_bin.re[8] = 0.5f;
     inf_bin.re[20] = INFINITY; /* beyond H - 1... */
