@@ -46,17 +46,23 @@ TEST_F(Zarvel, SingleBinGivesItsBinAndAmplitude)
     }
 }
 
+/* Every slot holds positive zero (the arrays were filled with 99 before). */
+void expect_positive_zeros(const Slots &got)
+{
+    for (size_t i = 0; i < got.freq.size(); i++) {
+        EXPECT_EQ(got.freq[i], 0.0f) << "slot " << i;
+        EXPECT_EQ(got.amp[i], 0.0f) << "slot " << i;
+        EXPECT_FALSE(std::signbit(got.freq[i]) || std::signbit(got.amp[i])) << "slot " << i;
+    }
+}
+
 TEST_F(Zarvel, BelowTwelvePointsEverySlotIsZero)
 {
     for (int n = 8; n <= 11; n++) {
+        SCOPED_TRACE(n);
         Spectrum s(n);
-        for (int k = 0; k < n; k++) s.re[k] = (k == 2) ? 1.0f : 0.0f;
-        Slots got = peaks(s, 3);
-        for (int i = 0; i < 3; i++) {
-            EXPECT_EQ(got.freq[i], 0.0f) << n;
-            EXPECT_EQ(got.amp[i], 0.0f) << n;
-            EXPECT_FALSE(std::signbit(got.freq[i]) || std::signbit(got.amp[i])) << n;
-        }
+        s.re[2] = 1;
+        expect_positive_zeros(peaks(s, 3));
     }
 }
 
@@ -75,12 +81,7 @@ TEST_F(Zarvel, TwelvePointsHaveOnlyBinTwo)
 
 TEST_F(Zarvel, AllZeroSpectrumGivesPositiveZeros)
 {
-    Slots got = peaks(Spectrum(64), 4);
-    for (int i = 0; i < 4; i++) {
-        EXPECT_EQ(got.freq[i], 0.0f);
-        EXPECT_EQ(got.amp[i], 0.0f);
-        EXPECT_FALSE(std::signbit(got.freq[i]) || std::signbit(got.amp[i]));
-    }
+    expect_positive_zeros(peaks(Spectrum(64), 4));
 }
 
 /* The threshold sums bins 0 .. H-1 and nothing above; a swamping value there drops the peak. */
@@ -158,9 +159,9 @@ TEST_F(Zarvel, WindowedPowerEqualToTheThresholdPasses)
     std::vector<float> above = widths_where([&](float t) { return t == w_above; });
     ASSERT_FALSE(equal.empty());
     ASSERT_FALSE(above.empty());
-    /* near the top of the first run the sum, held wide, lies above W(8): only the rounded
-       threshold equals it; far enough from the ends that the grouping of the sum cannot
-       move the rounding */
+    /* near the top of the first run S * 0.00001 itself lies above 0.25, and only its rounding
+       to single equals W(8); far enough from the ends that the grouping of the sum cannot
+       move that rounding */
     const float w_equal = equal[equal.size() * 9 / 10];
     for (float w : {w_equal, above[above.size() / 2]}) {
         Spectrum s(32);
