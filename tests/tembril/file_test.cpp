@@ -1,0 +1,1 @@
+#include "tembril_fixture.h"
