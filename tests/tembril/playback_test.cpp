@@ -39,6 +39,16 @@ struct Playback : Tembril {
               {{idx(B), idx(C)}, line("100", "50", "1", "64")},
               {{idx(C), idx(A)}, line("100", "50", "1", "60")}});
     }
+    /* Stops playback from downstream when more than 1000 notes leave at one logical time,
+       so that an endless run of zero delays fails the test instead of hanging it. */
+    void watchdog()
+    {
+        auto seen = std::make_shared<std::pair<double, int>>(-1, 0);
+        on_outlet(t, 0, [this, seen](const Event &e) {
+            if (e.ms != seen->first) *seen = {e.ms, 0};
+            if (++seen->second > 1000) send("stop");
+        });
+    }
     /* Runs fn downstream of the note outlet, inside the output of the first note numbered `at`. */
     void once_at(double at, std::function<void()> fn)
     {
@@ -206,6 +216,39 @@ TEST_F(Playback, WeightedChoiceFollowsTheGeneratorExactly)
     }
 }
 
+TEST_F(Playback, TheDrawIsRoundedToSinglePrecisionAndAZeroRemainderStops)
+{
+    /* Weights w1, w2 built from the next random() value r so that the draw x, taken in double
+       precision, lies just above w1 and rounds to w1 exactly: the walk's remainder after w1 is
+       then exactly 0, which chooses w1's cell. An unrounded draw, or a walk that needs a
+       remainder below 0, would go on to w2's cell. */
+    const double scale = 4.6565663091170446e-10;
+    first(A, 100);
+    for (unsigned seed : {1u, 7u, 99u, 4242u}) {
+        srandom(seed);
+        double r = (double)random();
+        float w1 = 0, w2 = 0;
+        for (float candidate = 1000; candidate < 1200 && w2 == 0; candidate += 1) {
+            float w = 0;
+            for (int i = 0; i < 200; i++) w = (float)(((double)w + candidate) * r * scale);
+            double x = ((double)w + candidate) * r * scale;
+            if ((float)x == w && x > w && w > 0) w1 = w, w2 = candidate;
+        }
+        ASSERT_NE(w2, 0) << "seed " << seed;
+        char a[64], b[64];
+        snprintf(a, sizeof a, "10 50 %.9g 90", (double)w1);
+        snprintf(b, sizeof b, "10 50 %.9g 90", (double)w2);
+        load({{{idx(A), idx(A) + 1}, a}, {{idx(A), idx(A) + 3}, b}});
+        srandom(seed);
+        send("");
+        advance(10);
+        send("stop");
+        std::vector<Played> notes = played();
+        ASSERT_EQ(notes.size(), 2u);
+        EXPECT_EQ(notes[1].note, A + 1) << "seed " << seed << ", weights " << w1 << " " << w2;
+    }
+}
+
 TEST_F(Playback, BrokenWeightsReportABugAndEndTheWalk)
 {
     for (const char *weights : {"nan", "inf", "inf -inf"}) {
@@ -265,6 +308,7 @@ TEST_F(Playback, ZeroDelayCycleIsBrokenEvery101Notes)
     advance(10);
     note(60, 100); /* and back: delay 0 */
     send("stoprec");
+    watchdog();
     send("");
     advance(1200);
     std::map<double, int> per_time;
@@ -290,6 +334,7 @@ TEST_F(Playback, WhatCountsAsAZeroDelay)
         {"-5", 0, 500},
         {"-inf", 0, 500},
     };
+    watchdog();
     for (const Case &c : cases) {
         send("clear");
         first(A, 1);
