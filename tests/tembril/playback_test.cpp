@@ -21,7 +21,7 @@ std::string line(const std::string &delay, const std::string &duration, const st
     return delay + " " + duration + " " + weight + " " + velocity;
 }
 
-struct Playback : Tembril {
+struct TembrilPlayback : Tembril {
     /* Records one note-on, which becomes the first note; no cell is written. */
     void first(int number, double velocity)
     {
@@ -71,7 +71,7 @@ std::vector<std::array<double, 3>> brief(const std::vector<Played> &notes)
 
 using Brief = std::vector<std::array<double, 3>>;
 
-TEST_F(Playback, BangWithoutAFirstNoteIsAnError)
+TEST_F(TembrilPlayback, BangWithoutAFirstNoteIsAnError)
 {
     send("");
     send("record");
@@ -84,7 +84,7 @@ TEST_F(Playback, BangWithoutAFirstNoteIsAnError)
                                                       "5 t pd_error: tembril: no sequence"}));
 }
 
-TEST_F(Playback, ASingleNoteEndsOrRepeatsEveryHalfSecond)
+TEST_F(TembrilPlayback, ASingleNoteEndsOrRepeatsEveryHalfSecond)
 {
     send("record");
     advance(10);
@@ -107,7 +107,7 @@ TEST_F(Playback, ASingleNoteEndsOrRepeatsEveryHalfSecond)
                                       {7020, 60, 80}}));
 }
 
-TEST_F(Playback, DeadEndRestartsFromTheFirstNote)
+TEST_F(TembrilPlayback, DeadEndRestartsFromTheFirstNote)
 {
     first(A, 1);
     send("restart 1");
@@ -121,7 +121,7 @@ TEST_F(Playback, DeadEndRestartsFromTheFirstNote)
                                       {1310, B, 62}}));
 }
 
-TEST_F(Playback, BangStartsOverAndStopEnds)
+TEST_F(TembrilPlayback, BangStartsOverAndStopEnds)
 {
     cycle();
     send("");
@@ -154,7 +154,7 @@ int expected_choice(const std::vector<float> &row)
     return 88;
 }
 
-TEST_F(Playback, WeightedChoiceFollowsTheGeneratorExactly)
+TEST_F(TembrilPlayback, WeightedChoiceFollowsTheGeneratorExactly)
 {
     struct Case {
         const char *what;
@@ -216,7 +216,7 @@ TEST_F(Playback, WeightedChoiceFollowsTheGeneratorExactly)
     }
 }
 
-TEST_F(Playback, TheDrawIsRoundedToSinglePrecisionAndAZeroRemainderStops)
+TEST_F(TembrilPlayback, TheDrawIsRoundedToSinglePrecisionAndAZeroRemainderStops)
 {
     /* Weights w1, w2 built from the next random() value r so that the draw x, taken in double
        precision, lies just above w1 and rounds to w1 exactly: the walk's remainder after w1 is
@@ -249,7 +249,7 @@ TEST_F(Playback, TheDrawIsRoundedToSinglePrecisionAndAZeroRemainderStops)
     }
 }
 
-TEST_F(Playback, BrokenWeightsReportABugAndEndTheWalk)
+TEST_F(TembrilPlayback, BrokenWeightsReportABugAndEndTheWalk)
 {
     for (const char *weights : {"nan", "inf", "inf -inf"}) {
         send("clear");
@@ -279,7 +279,7 @@ TEST_F(Playback, BrokenWeightsReportABugAndEndTheWalk)
     }
 }
 
-TEST_F(Playback, ValuesThatAreNotNumbersLeaveAsZero)
+TEST_F(TembrilPlayback, ValuesThatAreNotNumbersLeaveAsZero)
 {
     send("record");
     advance(10);
@@ -298,7 +298,7 @@ TEST_F(Playback, ValuesThatAreNotNumbersLeaveAsZero)
 
 /* ---- delays and the zero-delay guard ---- */
 
-TEST_F(Playback, ZeroDelayCycleIsBrokenEvery101Notes)
+TEST_F(TembrilPlayback, ZeroDelayCycleIsBrokenEvery101Notes)
 {
     send("record");
     advance(10);
@@ -321,7 +321,7 @@ TEST_F(Playback, ZeroDelayCycleIsBrokenEvery101Notes)
     EXPECT_EQ(notes[101].note, 64); /* the chosen note waits out the pause */
 }
 
-TEST_F(Playback, WhatCountsAsAZeroDelay)
+TEST_F(TembrilPlayback, WhatCountsAsAZeroDelay)
 {
     struct Case {
         const char *delay; /* of C -> A; A -> B and B -> C have delay 0 */
@@ -352,7 +352,7 @@ TEST_F(Playback, WhatCountsAsAZeroDelay)
     }
 }
 
-TEST_F(Playback, InfiniteAndHugeDelaysWaitWithoutHarm)
+TEST_F(TembrilPlayback, InfiniteAndHugeDelaysWaitWithoutHarm)
 {
     for (const char *delay : {"inf", "1e30", "3.4e38"}) {
         send("clear");
@@ -369,7 +369,7 @@ TEST_F(Playback, InfiniteAndHugeDelaysWaitWithoutHarm)
 
 /* ---- messages that arrive while a note goes out ---- */
 
-TEST_F(Playback, StopDuringANoteEndsPlayback)
+TEST_F(TembrilPlayback, StopDuringANoteEndsPlayback)
 {
     cycle();
     send("restart 1");
@@ -379,7 +379,7 @@ TEST_F(Playback, StopDuringANoteEndsPlayback)
     EXPECT_EQ(brief(played()), (Brief{{10, A, 1}, {110, B, 62}}));
 }
 
-TEST_F(Playback, ClearDuringANoteEndsPlayback)
+TEST_F(TembrilPlayback, ClearDuringANoteEndsPlayback)
 {
     cycle();
     once_at(B, [this] {
@@ -397,7 +397,7 @@ TEST_F(Playback, ClearDuringANoteEndsPlayback)
     EXPECT_EQ(brief(played()), (Brief{{5010, 21, 5}, {5010, 22, 6}}));
 }
 
-TEST_F(Playback, BangDuringANoteStartsOverFromTheFirstNote)
+TEST_F(TembrilPlayback, BangDuringANoteStartsOverFromTheFirstNote)
 {
     cycle();
     once_at(B, [this] { send(""); });
@@ -406,7 +406,7 @@ TEST_F(Playback, BangDuringANoteStartsOverFromTheFirstNote)
     EXPECT_EQ(brief(played()), (Brief{{10, A, 1}, {110, B, 62}, {110, A, 1}, {210, B, 62}, {310, C, 64}}));
 }
 
-TEST_F(Playback, BangDuringAZeroDelayRunKeepsTheGuardCount)
+TEST_F(TembrilPlayback, BangDuringAZeroDelayRunKeepsTheGuardCount)
 {
     send("record");
     advance(10);
@@ -428,7 +428,7 @@ TEST_F(Playback, BangDuringAZeroDelayRunKeepsTheGuardCount)
     EXPECT_EQ(notes[102].ms, 510);
 }
 
-TEST_F(Playback, NotesRecordedDuringANoteJoinTheChoice)
+TEST_F(TembrilPlayback, NotesRecordedDuringANoteJoinTheChoice)
 {
     first(A, 1);
     send("record");
@@ -439,7 +439,7 @@ TEST_F(Playback, NotesRecordedDuringANoteJoinTheChoice)
     EXPECT_EQ(brief(played()), (Brief{{100, A, 1}, {190, C, 90}}));
 }
 
-TEST_F(Playback, NoHeapInMessagesAndTicks)
+TEST_F(TembrilPlayback, NoHeapInMessagesAndTicks)
 {
     reset_allocations();
     send("record");
