@@ -47,7 +47,7 @@ void tembril_choose(t_tembril *x)
 {
     t_cell *row = x->cells[x->current_note];
     double sum = 0;
-    for (int k = 0; k < TEMBRIL_NOTES; k++) sum += row[k].weight;
+    for (int k = 0; k < TEMBRIL_NOTES; k++) sum += (double)row[k].weight;
     if (sum <= 0) {
         tembril_deadend(x);
         return;
@@ -56,7 +56,7 @@ void tembril_choose(t_tembril *x)
     double remainder = draw;
     int k = 0;
     while (k < TEMBRIL_NOTES) {
-        remainder -= row[k].weight;
+        remainder -= (double)row[k].weight;
         if (remainder <= 0) break;
         k++;
     }

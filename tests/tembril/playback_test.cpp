@@ -39,6 +39,16 @@ struct TembrilPlayback : Tembril {
               {{idx(B), idx(C)}, line("100", "50", "1", "64")},
               {{idx(C), idx(A)}, line("100", "50", "1", "60")}});
     }
+    /* 60 -> 64 -> 60 as chords, both delays 0; the first note 60 has velocity 70. */
+    void zero_cycle()
+    {
+        send("record");
+        advance(10);
+        note(60, 70);
+        note(64, 100);
+        note(60, 100);
+        send("stoprec");
+    }
     /* Stops playback from downstream when more than 1000 notes leave at one logical time,
        so that an endless run of zero delays fails the test instead of hanging it. */
     void watchdog()
@@ -300,21 +310,14 @@ TEST_F(TembrilPlayback, ValuesThatAreNotNumbersLeaveAsZero)
 
 TEST_F(TembrilPlayback, ZeroDelayCycleIsBrokenEvery101Notes)
 {
-    send("record");
-    advance(10);
-    note(60, 70);
-    advance(10);
-    note(64, 100); /* a chord: delay 0 */
-    advance(10);
-    note(60, 100); /* and back: delay 0 */
-    send("stoprec");
+    zero_cycle();
     watchdog();
     send("");
     advance(1200);
     std::map<double, int> per_time;
     std::vector<Played> notes = played();
     for (const Played &p : notes) per_time[p.ms]++;
-    EXPECT_EQ(per_time, (std::map<double, int>{{30, 101}, {530, 101}, {1030, 101}}));
+    EXPECT_EQ(per_time, (std::map<double, int>{{10, 101}, {510, 101}, {1010, 101}}));
     ASSERT_EQ(notes.size(), 303u);
     EXPECT_EQ(notes[0].velocity, 70);
     EXPECT_EQ(notes[1].note, 64);
@@ -408,12 +411,7 @@ TEST_F(TembrilPlayback, BangDuringANoteStartsOverFromTheFirstNote)
 
 TEST_F(TembrilPlayback, BangDuringAZeroDelayRunKeepsTheGuardCount)
 {
-    send("record");
-    advance(10);
-    note(60, 70);
-    note(64, 100);
-    note(60, 100);
-    send("stoprec");
+    zero_cycle();
     auto count = std::make_shared<int>(0);
     on_outlet(t, 0, [this, count](const Event &) {
         if (++*count == 60) send("");
