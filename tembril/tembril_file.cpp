@@ -33,14 +33,15 @@ bool tembril_fits(const char *dir, const char *name)
 
 /* Follows symbolic links at the end of path into target, as opening the path would, so that
    a write replaces the file a link points to and keeps the link. Fails unless this ends at a
-   regular file or at a name that does not exist yet. */
+   name that does not exist yet or at a regular file that opening for writing would accept:
+   a table made read-only stays protected, although replacing it needs only the directory. */
 bool tembril_findtarget(const char *path, char *target)
 {
     strcpy(target, path);
     for (int hop = 0; hop <= MAX_LINKS; hop++) {
         struct stat st;
         if (lstat(target, &st) != 0) return errno == ENOENT;
-        if (S_ISREG(st.st_mode)) return true;
+        if (S_ISREG(st.st_mode)) return faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) == 0;
         if (!S_ISLNK(st.st_mode) || hop == MAX_LINKS) return false;
         char link[PATH_SIZE];
         ssize_t n = readlink(target, link, sizeof link);

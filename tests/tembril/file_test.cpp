@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -228,13 +229,41 @@ TEST_F(Tembril, WritesThatCannotStartLeaveEverythingAlone)
     EXPECT_EQ(read_file(path("plain.txt")), "keep");
 }
 
-TEST_F(Tembril, AReadOnlyDirectoryCannotBeWritten)
+/* Runs fn in a child process that holds no root rights, so that permissions apply even when
+   the suite runs as root; the child's exit status, fn's result on a normal exit. */
+int without_root(const std::function<int()> &fn)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+        _exit(fn());
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return 91;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 92;
+}
+
+TEST_F(Tembril, ReadOnlyPlacesAreNotWritten)
+{
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(path("ro").c_str(), 0555), 0);
-    send("write ro/t.txt");
-    EXPECT_EQ(transcript(), std::vector<std::string>{"0 t error: " + path("ro/t.txt") + ": can't create"});
+    ASSERT_EQ(mkdir(path("open").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(path("open").c_str(), 0777), 0);
+    write_file(path("open/locked.txt"), "keep");
+    ASSERT_EQ(chmod(path("open/locked.txt").c_str(), 0444), 0);
+    int status = without_root([this] {
+        send("write ro/t.txt");
+        send("write open/locked.txt");
+        send("write open/t.txt");
+        std::vector<std::string> expected{"0 t error: " + path("ro/t.txt") + ": can't create",
+                                          "0 t error: " + path("open/locked.txt") + ": can't create"};
+        return transcript() == expected ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(dir_entries(path("ro")), std::vector<std::string>{});
+    EXPECT_EQ(read_file(path("open/locked.txt")), "keep");
+    EXPECT_EQ(read_file(path("open/t.txt")).size(), (size_t)FILE_SIZE);
+    EXPECT_EQ(dir_entries(path("open")), (std::vector<std::string>{"locked.txt", "t.txt"}));
 }
 
 TEST_F(Tembril, AFailedWriteKeepsTheOldFile)
