@@ -23,6 +23,18 @@ const char TEMP_PREFIX[] = ".tembril-";
 const int TEMP_LETTERS = 6;
 const int TEMP_ATTEMPTS = 100;
 
+/* Reports "NAME: WHAT" on the global error channel, NAME being dir/name, or name alone
+   when dir is null. The host cuts console lines to its string size; a name too long to
+   leave room for WHAT is cut here instead, marked "...", so that WHAT stays visible. */
+void tembril_fileerror(const char *dir, const char *name, const char *what)
+{
+    char line[MAXPDSTRING];
+    int n = dir ? snprintf(line, sizeof line, "%s/%s", dir, name) : snprintf(line, sizeof line, "%s", name);
+    int room = MAXPDSTRING - 2 - 2 - (int)strlen(what); /* the host's text, less ": " and WHAT */
+    if (n > room) strcpy(line + room - 3, "...");
+    pdhost_error("%s: %s", line, what);
+}
+
 /* Whether the host's resolution of name against dir fits the path buffer. The host would
    cut a longer result to fit, naming another file, so such names are refused beforehand. */
 bool tembril_fits(const char *dir, const char *name)
@@ -120,10 +132,7 @@ void tembril_write(t_tembril *x, t_symbol *s)
 {
     const char *dir = canvas_getdir(x->canvas)->s_name;
     if (!tembril_fits(dir, s->s_name)) {
-        if (s->s_name[0] == '/')
-            pdhost_error("%s: can't create", s->s_name);
-        else
-            pdhost_error("%s/%s: can't create", dir, s->s_name);
+        tembril_fileerror(s->s_name[0] == '/' ? 0 : dir, s->s_name, "can't create");
         return;
     }
     char path[PATH_SIZE];
@@ -139,17 +148,17 @@ void tembril_write(t_tembril *x, t_symbol *s)
             close(fd);
             unlink(temp);
         }
-        pdhost_error("%s: can't create", path);
+        tembril_fileerror(0, path, "can't create");
         return;
     }
     if (!tembril_writestream(x, f)) {
         unlink(temp);
-        pdhost_error("%s: write error", s->s_name);
+        tembril_fileerror(0, s->s_name, "write error");
         return;
     }
     if (rename(temp, target) != 0) {
         unlink(temp);
-        pdhost_error("%s: can't create", path);
+        tembril_fileerror(0, path, "can't create");
     }
 }
 
@@ -167,7 +176,7 @@ void tembril_read(t_tembril *x, t_symbol *s)
     FILE *f = fd >= 0 ? fdopen(fd, "r") : 0;
     if (!f) {
         if (fd >= 0) close(fd);
-        pdhost_error("%s: can't open", s->s_name);
+        tembril_fileerror(0, s->s_name, "can't open");
         return;
     }
     char buffer[STREAM_BUFFER_SIZE];
@@ -176,7 +185,7 @@ void tembril_read(t_tembril *x, t_symbol *s)
         for (int j = 0; j < TEMBRIL_NOTES; j++) {
             t_cell *c = &x->cells[i][j];
             if (fscanf(f, "%f%f%f%f", &c->delay, &c->duration, &c->weight, &c->velocity) < 4) {
-                pdhost_error("%s: read error", s->s_name);
+                tembril_fileerror(0, s->s_name, "read error");
                 break;
             }
         }

@@ -350,7 +350,8 @@ TEST_F(Tembril, ANameTooLongForThePathBufferIsRefused)
     load({{{5, 5}, "1 1 1 1"}});
     send("write " + longer);
     send("read " + longer);
-    EXPECT_EQ(transcript(), (std::vector<std::string>{"0 t error: " + path(longer) + ": can't create",
+    /* the host cuts console lines at 998 characters: the long name is cut instead */
+    EXPECT_EQ(transcript(), (std::vector<std::string>{"0 t error: " + path(longer).substr(0, 981) + "...: can't create",
                                                       "0 t error: " + longer + ": can't open"}));
     EXPECT_EQ(read_file(path(fits)), saved);
     EXPECT_EQ(dir_entries(path(relative)).size(), 1u);
