@@ -8,9 +8,9 @@
 
 lib.name = pdtrio
 
-# One source file each, named after the class; tembril has three.
-class.sources = vorlix/vorlix.cpp zarvel/zarvel.cpp
-tembril.class.sources = tembril/tembril.cpp tembril/tembril_play.cpp tembril/tembril_file.cpp
+# One source file each, named after its class (a class of several files would be listed
+# as NAME.class.sources = ...).
+class.sources = vorlix/vorlix.cpp tembril/tembril.cpp zarvel/zarvel.cpp
 
 datafiles = vorlix/vorlix-help.pd tembril/tembril-help.pd zarvel/zarvel-help.pd \
 	README.md LICENSE
