@@ -41,12 +41,12 @@ else()
   set(_pdlibdir "${CMAKE_INSTALL_PREFIX}/lib/pd/extra")
 endif()
 set(PDLIBDIR "${_pdlibdir}" CACHE PATH "Pd externals folder that install copies <name>/ into")
-set(_installed "")
+set(_built "")
 foreach(name ${PDTRIO_OBJECTS})
   if(TARGET ${name})
     install(TARGETS ${name} LIBRARY DESTINATION "${PDLIBDIR}/${name}")
     install(FILES ${CMAKE_SOURCE_DIR}/${name}/${name}-help.pd DESTINATION "${PDLIBDIR}/${name}")
-    list(APPEND _installed ${name})
+    list(APPEND _built ${name})
   endif()
 endforeach()
 add_custom_target(uninstall
@@ -56,15 +56,15 @@ add_custom_target(uninstall
 
 # ---- deken package of this build: build/deken/LIB[vVERSION](ARCH).dek and its companions ----
 string(REPLACE ";" "," _objects "${PDTRIO_OBJECTS}")
-set(DEKEN_COMMAND ${CMAKE_COMMAND}
-  -DLIBRARY=${PROJECT_NAME} -DVERSION=${PROJECT_VERSION} -DARCH=${DEKEN_ARCH}
-  -DOBJECTS=${_objects} -DEXTENSION=${PD_EXTENSION}
-  -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DBUILD_DIR=${CMAKE_BINARY_DIR})
 add_custom_target(deken
-  COMMAND ${DEKEN_COMMAND} -DOUT_DIR=${CMAKE_BINARY_DIR}/deken -P ${CMAKE_SOURCE_DIR}/packaging/deken.cmake
+  COMMAND ${CMAKE_COMMAND}
+    -DLIBRARY=${PROJECT_NAME} -DVERSION=${PROJECT_VERSION} -DARCH=${DEKEN_ARCH}
+    -DOBJECTS=${_objects} -DEXTENSION=${PD_EXTENSION} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+    -DBUILD_DIR=${CMAKE_BINARY_DIR} -DOUT_DIR=${CMAKE_BINARY_DIR}/deken
+    -P ${CMAKE_SOURCE_DIR}/packaging/deken.cmake
   COMMENT "Making the deken package for ${DEKEN_ARCH}" VERBATIM)
-if(_installed)
-  add_dependencies(deken ${_installed})
+if(_built)
+  add_dependencies(deken ${_built})
 endif()
 
 if(BUILD_TESTING AND EXISTS ${CMAKE_SOURCE_DIR}/tests/ship/CMakeLists.txt)
