@@ -414,7 +414,7 @@ void tembril_maxdiff(t_tembril *x, t_floatarg f)
 
 void tembril_restart(t_tembril *x, t_floatarg f)
 {
-    x->restart = pdhost_trunc(f);
+    x->restart = pdhost_trunc((float)f);
 }
 
 void tembril_print(t_tembril *x)
@@ -478,7 +478,7 @@ void tembril_noteoff(t_tembril *x, int n)
 void tembril_float(t_tembril *x, t_floatarg f)
 {
     if (!x->record) return;
-    int note = pdhost_trunc(f);
+    int note = pdhost_trunc((float)f);
     if (note < TEMBRIL_LOWEST || note >= TEMBRIL_LOWEST + TEMBRIL_NOTES) return;
     float v = (float)x->inlet_velocity;
     if (v == 0)
