@@ -32,6 +32,11 @@ case "$what" in
     ;;
   test)
     ctest --test-dir build --output-on-failure -j "$jobs"
+    # The same suite on a double-precision build (64-bit floats, NAME.linux-amd64-64.so),
+    # whose numbers are also compared with those of build/.
+    cmake -S . -B build-64 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPD_FLOATSIZE=64 -DPDTRIO_OTHER_BUILD="$PWD/build"
+    cmake --build build-64 -j "$jobs"
+    ctest --test-dir build-64 --output-on-failure -j "$jobs"
     ;;
   *)
     echo "usage: $0 demo|test" >&2

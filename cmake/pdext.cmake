@@ -17,9 +17,27 @@ endfunction()
 
 # hostsim_executable(name sources...): a program on the headless host. Its host symbols are
 # exported so that the plug-ins it dlopens resolve them from the executable, as in Pd.
+# It may also run scripts through pdscript.h (cli/), the interpreter behind pdrun.
 function(hostsim_executable name)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE hostsim)
+  target_link_libraries(${name} PRIVATE hostsim pdscript)
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   target_compile_definitions(${name} PRIVATE PLUGIN_DIR="${CMAKE_BINARY_DIR}")
+endfunction()
+
+# pdrun_test(name SCRIPT EXPECTED [STATUS n] [ERROR line]): runs the pdrun program on a script
+# from the script's directory and compares its stdout with the EXPECTED transcript file, its
+# exit status with n (default 0) and its stderr with the ERROR line (default: nothing).
+function(pdrun_test name script expected)
+  cmake_parse_arguments(arg "" "STATUS;ERROR" "" ${ARGN})
+  if(NOT DEFINED arg_STATUS)
+    set(arg_STATUS 0)
+  endif()
+  set(error_arg "")
+  if(DEFINED arg_ERROR)
+    set(error_arg "-DERROR=${arg_ERROR}")
+  endif()
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DPDRUN=$<TARGET_FILE:pdrun> -DSCRIPT=${script}
+    -DEXPECTED=${expected} -DSTATUS=${arg_STATUS} ${error_arg}
+    -P ${CMAKE_SOURCE_DIR}/tests/common/pdrun_check.cmake)
 endfunction()

@@ -4,22 +4,25 @@
 
 using namespace hs;
 
-static _class g_garray_class_rec{};
+static _class make_garray_class()
+{
+    _class c{};
+    c.name = gensym("array");
+    return c;
+}
+static _class g_garray_class_rec = make_garray_class();
 t_class *garray_class = &g_garray_class_rec;
 
-static std::map<t_symbol *, std::vector<t_pd *>> g_bound;
-static std::vector<_garray *> g_arrays;
+/* Never destroyed, like the host itself: what the plug-ins hold stays reachable to the end. */
+static auto &g_bound = *new std::map<t_symbol *, std::vector<t_pd *>>;
+static auto &g_arrays = *new std::vector<_garray *>;
 
+/* Called once every instance is gone, so nothing bound is left alive. */
 void hs::reset_arrays()
 {
+    g_bound.clear();
     for (_garray *a : g_arrays) delete a;
     g_arrays.clear();
-    for (auto &b : g_bound) {
-        std::vector<t_pd *> keep;
-        for (t_pd *x : b.second)
-            if (*x != garray_class) keep.push_back(x);
-        b.second = keep;
-    }
 }
 
 static _garray *lookup(const std::string &name)
@@ -75,13 +78,21 @@ int garray_getfloatwords(t_garray *x, int *size, t_word **vec)
     return 1;
 }
 
-int garray_getfloatarray(t_garray *x, int *, t_float **)
+/* The elements are t_words; only when a t_float is as wide (a double-precision host) can
+   they pass for a plain float vector. */
+int garray_getfloatarray(t_garray *x, int *size, t_float **vec)
 {
     HostCode host;
-    record(hostsim::Kind::Error, context,
-           std::string(x->name->s_name) +
-               ": garray_getfloatarray() can't hand out a float vector when running 64-bit; use garray_getfloatwords()");
-    return 0;
+    if (sizeof(t_float) != sizeof(t_word)) {
+        record(hostsim::Kind::Error, context,
+               std::string(x->name->s_name) +
+                   ": garray_getfloatarray() can't hand out a float vector when running 64-bit; use garray_getfloatwords()");
+        return 0;
+    }
+    t_word *words;
+    if (!garray_getfloatwords(x, size, &words)) return 0;
+    *vec = (t_float *)words;
+    return 1;
 }
 
 void garray_redraw(t_garray *x)
@@ -93,6 +104,11 @@ void garray_redraw(t_garray *x)
 int garray_npoints(t_garray *x)
 {
     return (int)x->words.size();
+}
+
+char *garray_vec(t_garray *x)
+{
+    return x->words.empty() ? nullptr : (char *)x->words.data();
 }
 
 void garray_resize_long(t_garray *x, long n)

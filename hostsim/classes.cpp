@@ -10,7 +10,7 @@ using namespace hs;
 
 static std::vector<t_class *> &classes()
 {
-    static std::vector<t_class *> list;
+    static auto &list = *new std::vector<t_class *>; /* classes live as long as the process */
     return list;
 }
 
@@ -23,7 +23,7 @@ struct HsCreator {
 
 static std::vector<HsCreator> &creators()
 {
-    static std::vector<HsCreator> list;
+    static auto &list = *new std::vector<HsCreator>;
     return list;
 }
 
@@ -65,6 +65,22 @@ static t_class *make_class(t_symbol *name, t_newmethod newfn, t_method freefn, s
     return c;
 }
 
+/* The header renames class_new to class_new64 in a double-precision build; the host offers
+   both names, and refuses the one compiled for the other float size, as the real host does. */
+#undef class_new
+
+static t_class *new_class(bool float64, t_symbol *name, t_newmethod newfn, t_method freefn,
+                          size_t size, int flags, t_atomtype arg1, va_list ap)
+{
+    if (float64 != (PD_FLOATSIZE == 64)) {
+        record(hostsim::Kind::HostError, nullptr,
+               std::string(name ? name->s_name : "?") + ": compiled for " + (float64 ? "64" : "32") +
+                   "-bit floats, the host runs " + std::to_string(PD_FLOATSIZE) + "-bit; not loaded");
+        return nullptr;
+    }
+    return make_class(name, newfn, freefn, size, flags, read_codes(arg1, ap));
+}
+
 extern "C" {
 
 t_class *class_new(t_symbol *name, t_newmethod newmethod, t_method freemethod, size_t size,
@@ -73,9 +89,20 @@ t_class *class_new(t_symbol *name, t_newmethod newmethod, t_method freemethod, s
     HostCode host;
     va_list ap;
     va_start(ap, arg1);
-    std::vector<t_atomtype> codes = read_codes(arg1, ap);
+    t_class *c = new_class(false, name, newmethod, freemethod, size, flags, arg1, ap);
     va_end(ap);
-    return make_class(name, newmethod, freemethod, size, flags, codes);
+    return c;
+}
+
+t_class *class_new64(t_symbol *name, t_newmethod newmethod, t_method freemethod, size_t size,
+                     int flags, t_atomtype arg1, ...)
+{
+    HostCode host;
+    va_list ap;
+    va_start(ap, arg1);
+    t_class *c = new_class(true, name, newmethod, freemethod, size, flags, arg1, ap);
+    va_end(ap);
+    return c;
 }
 
 void class_addcreator(t_newmethod newmethod, t_symbol *s, t_atomtype type1, ...)
@@ -90,17 +117,47 @@ void class_addcreator(t_newmethod newmethod, t_symbol *s, t_atomtype type1, ...)
     creators().push_back(HsCreator{s, newmethod, codes, c});
 }
 
+/* Registration mistakes the real host refuses at setup; a plug-in that makes one has a
+   method that will never run, so the host records it. */
+static void bad_registration(t_class *c, t_symbol *sel, const char *why)
+{
+    record(hostsim::Kind::HostError, nullptr,
+           std::string("class_addmethod: ") + class_getname(c) + "_" + sel->s_name + ": " + why);
+}
+
+static bool only(const std::vector<t_atomtype> &codes, t_atomtype t)
+{
+    return codes.size() == 1 && codes[0] == t;
+}
+
 void class_addmethod(t_class *c, t_method fn, t_symbol *sel, t_atomtype arg1, ...)
 {
     HostCode host;
+    if (!c) return;
     va_list ap;
     va_start(ap, arg1);
     std::vector<t_atomtype> codes = read_codes(arg1, ap);
     va_end(ap);
-    if (sel == &s_bang && codes.empty()) { c->bangfn = fn; return; }
-    if (sel == &s_float && codes.size() == 1 && codes[0] == A_FLOAT) { c->floatfn = fn; return; }
-    if (sel == &s_list && codes.size() == 1 && codes[0] == A_GIMME) { c->listfn = fn; return; }
-    if (sel == &s_anything && codes.size() == 1 && codes[0] == A_GIMME) { c->anythingfn = fn; return; }
+    /* the selectors with a slot of their own take exactly one signature each */
+    struct { t_symbol *sel; t_method _class::*slot; bool ok; } slots[] = {
+        {&s_bang, &_class::bangfn, codes.empty()},
+        {&s_float, &_class::floatfn, only(codes, A_FLOAT)},
+        {&s_symbol, &_class::symbolfn, only(codes, A_SYMBOL)},
+        {&s_pointer, &_class::pointerfn, only(codes, A_POINTER)},
+        {&s_list, &_class::listfn, only(codes, A_GIMME)},
+        {&s_anything, &_class::anythingfn, only(codes, A_GIMME)},
+    };
+    for (auto &slot : slots) {
+        if (sel != slot.sel) continue;
+        if (slot.ok) c->*slot.slot = fn;
+        else bad_registration(c, sel, "bad argument types");
+        return;
+    }
+    bool gimme = only(codes, A_GIMME);
+    if (!gimme && codes.size() > MAXPDARG) return bad_registration(c, sel, "too many arguments");
+    for (t_atomtype t : codes)
+        if (!gimme && t != A_FLOAT && t != A_SYMBOL && t != A_POINTER && t != A_DEFFLOAT && t != A_DEFSYM)
+            return bad_registration(c, sel, "bad argument types");
     for (HsMethod &m : c->methods) {
         if (m.sel == sel) { m.fn = fn; m.args = codes; return; }
     }
@@ -113,28 +170,43 @@ void class_addmethod(t_class *c, t_method fn, t_symbol *sel, t_atomtype arg1, ..
 #undef class_addlist
 #undef class_addanything
 
-void class_addbang(t_class *c, t_method fn) { c->bangfn = fn; }
-void class_addpointer(t_class *c, t_method fn) { c->pointerfn = fn; }
-void class_doaddfloat(t_class *c, t_method fn) { c->floatfn = fn; }
-void class_addsymbol(t_class *c, t_method fn) { c->symbolfn = fn; }
-void class_addlist(t_class *c, t_method fn) { c->listfn = fn; }
-void class_addanything(t_class *c, t_method fn) { c->anythingfn = fn; }
-void class_sethelpsymbol(t_class *c, t_symbol *s) { c->helpname = s; }
+void class_addbang(t_class *c, t_method fn) { if (c) c->bangfn = fn; }
+void class_addpointer(t_class *c, t_method fn) { if (c) c->pointerfn = fn; }
+void class_doaddfloat(t_class *c, t_method fn) { if (c) c->floatfn = fn; }
+void class_addsymbol(t_class *c, t_method fn) { if (c) c->symbolfn = fn; }
+void class_addlist(t_class *c, t_method fn) { if (c) c->listfn = fn; }
+void class_addanything(t_class *c, t_method fn) { if (c) c->anythingfn = fn; }
+void class_sethelpsymbol(t_class *c, t_symbol *s) { if (c) c->helpname = s; }
 void class_setwidget(t_class *, const t_widgetbehavior *) {}
-void class_setsavefn(t_class *, t_savefn) {}
-void class_setpropertiesfn(t_class *, t_propertiesfn) {}
+void class_setparentwidget(t_class *, const t_parentwidgetbehavior *) {}
+void class_setsavefn(t_class *c, t_savefn f) { if (c) c->savefn = f; }
+t_savefn class_getsavefn(const t_class *c) { return c ? c->savefn : nullptr; }
+void class_setpropertiesfn(t_class *c, t_propertiesfn f) { if (c) c->propertiesfn = f; }
+t_propertiesfn class_getpropertiesfn(const t_class *c) { return c ? c->propertiesfn : nullptr; }
 void class_setfreefn(t_class *, t_classfreefn) {}
 void class_set_extern_dir(t_symbol *) {}
-const char *class_getname(const t_class *c) { return c->name ? c->name->s_name : ""; }
-const char *class_gethelpname(const t_class *c) { return c->helpname ? c->helpname->s_name : ""; }
+void class_setdrawcommand(t_class *) {}
+int class_isdrawcommand(const t_class *) { return 0; }
+const char *class_getname(const t_class *c) { return c && c->name ? c->name->s_name : ""; }
+const char *class_gethelpname(const t_class *c) { return c && c->helpname ? c->helpname->s_name : ""; }
+const char *class_gethelpdir(const t_class *) { return ""; }
 void class_domainsignalin(t_class *, int) {}
+/* Classes live as long as the process, as the plug-ins that made them stay loaded. */
+void class_free(t_class *) {}
+
+t_object *pd_checkobject(t_pd *x)
+{
+    HostCode host;
+    return instance(x) ? (t_object *)x : nullptr;
+}
 
 t_pd *pd_new(t_class *cls)
 {
     HostCode host;
     t_pd *x = (t_pd *)calloc(1, cls->size < sizeof(t_pd) ? sizeof(t_pd) : cls->size);
     *x = cls;
-    HsInstance *in = new HsInstance{x, cls, "", {}, {}};
+    HsInstance *in = new HsInstance{x, cls, next_name, {}, {}};
+    next_name.clear(); /* a creator making helper objects names only the first */
     hs::instances_list().push_back(in);
     context = x;
     return x;
@@ -151,6 +223,7 @@ void pd_free(t_pd *x)
         t_int a = (t_int)x;
         hs_call_method(c->freefn, 1, &a, 0, nullptr);
     }
+    check_clocks_freed(x);
     /* drop connections into this instance */
     for (HsInstance *other : hs::instances_list())
         for (_outlet *o : other->outlets)
@@ -294,13 +367,15 @@ static void call_gimme(t_pd *x, t_method fn, t_symbol *sel, int argc, t_atom *ar
 
 static void obj_list_spread(t_pd *x, int argc, t_atom *argv);
 
+/* A bang, float or symbol that falls back on the list method arrives there with a null
+   selector, as in the real host: a list method must not rely on its selector. */
 static void dispatch_float(t_pd *x, t_float f)
 {
     t_class *c = *x;
     t_atom a;
     SETFLOAT(&a, f);
     if (c->floatfn) call(x, c->floatfn, {}, {f});
-    else if (c->listfn) call_gimme(x, c->listfn, &s_float, 1, &a);
+    else if (c->listfn) call_gimme(x, c->listfn, nullptr, 1, &a);
     else if (c->anythingfn) call_gimme(x, c->anythingfn, &s_float, 1, &a);
     else no_method(x, &s_float);
 }
@@ -311,7 +386,7 @@ static void dispatch_symbol(t_pd *x, t_symbol *s)
     t_atom a;
     SETSYMBOL(&a, s);
     if (c->symbolfn) call(x, c->symbolfn, {(t_int)s}, {});
-    else if (c->listfn) call_gimme(x, c->listfn, &s_symbol, 1, &a);
+    else if (c->listfn) call_gimme(x, c->listfn, nullptr, 1, &a);
     else if (c->anythingfn) call_gimme(x, c->anythingfn, &s_symbol, 1, &a);
     else no_method(x, &s_symbol);
 }
@@ -320,20 +395,23 @@ static void dispatch_bang(t_pd *x)
 {
     t_class *c = *x;
     if (c->bangfn) call(x, c->bangfn, {}, {});
-    else if (c->listfn) call_gimme(x, c->listfn, &s_bang, 0, nullptr);
+    else if (c->listfn) call_gimme(x, c->listfn, nullptr, 0, nullptr);
     else if (c->anythingfn) call_gimme(x, c->anythingfn, &s_bang, 0, nullptr);
     else no_method(x, &s_bang);
 }
 
+/* A list with no list method: empty to the bang method, one atom to the method of its
+   type, then the anything method, and failing all that spread over the inlets. */
 static void dispatch_list(t_pd *x, int argc, t_atom *argv)
 {
     t_class *c = *x;
-    if (c->listfn) call_gimme(x, c->listfn, &s_list, argc, argv);
-    else if (c->anythingfn) call_gimme(x, c->anythingfn, &s_list, argc, argv);
-    else if (argc == 0) dispatch_bang(x);
-    else if (argc == 1 && argv[0].a_type == A_FLOAT) dispatch_float(x, argv[0].a_w.w_float);
-    else if (argc == 1 && argv[0].a_type == A_SYMBOL) dispatch_symbol(x, argv[0].a_w.w_symbol);
-    else obj_list_spread(x, argc, argv);
+    if (c->listfn) return call_gimme(x, c->listfn, &s_list, argc, argv);
+    if (argc == 0 && c->bangfn) return dispatch_bang(x);
+    if (argc == 1 && argv[0].a_type == A_FLOAT && c->floatfn) return dispatch_float(x, argv[0].a_w.w_float);
+    if (argc == 1 && argv[0].a_type == A_SYMBOL && c->symbolfn) return dispatch_symbol(x, argv[0].a_w.w_symbol);
+    if (c->anythingfn) return call_gimme(x, c->anythingfn, &s_list, argc, argv);
+    if (argc == 0) return dispatch_bang(x);
+    obj_list_spread(x, argc, argv);
 }
 
 static void bad_arguments(t_pd *x, t_symbol *sel)
@@ -380,14 +458,20 @@ static void dispatch_method(t_pd *x, const HsMethod &m, t_symbol *sel, int argc,
 void hs::dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv)
 {
     t_class *c = *x;
-    if (sel == &s_float)
-        return dispatch_float(x, (argc >= 1 && argv[0].a_type == A_FLOAT) ? argv[0].a_w.w_float : 0);
+    if (sel == &s_float) {
+        if (argc >= 1 && argv[0].a_type != A_FLOAT) return bad_arguments(x, sel);
+        return dispatch_float(x, argc >= 1 ? argv[0].a_w.w_float : 0);
+    }
     if (sel == &s_bang) return dispatch_bang(x);
     if (sel == &s_symbol) {
         t_symbol *s = (argc >= 1 && argv[0].a_type == A_SYMBOL) ? argv[0].a_w.w_symbol : &s_;
         return dispatch_symbol(x, s);
     }
     if (sel == &s_list) return dispatch_list(x, argc, argv);
+    if (sel == &s_pointer && c->pointerfn) {
+        if (argc < 1 || argv[0].a_type != A_POINTER) return bad_arguments(x, sel);
+        return call(x, c->pointerfn, {(t_int)argv[0].a_w.w_gpointer}, {});
+    }
     for (const HsMethod &m : c->methods)
         if (m.sel == sel) return dispatch_method(x, m, sel, argc, argv);
     if (c->anythingfn) return call_gimme(x, c->anythingfn, sel, argc, argv);
@@ -398,6 +482,10 @@ void hs::dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv)
 static void inlet_receive(_inlet *in, t_symbol *sel, int argc, t_atom *argv)
 {
     if (in->fp) {
+        if (sel == &s_float && argc == 0) {
+            *in->fp = 0;
+            return;
+        }
         if ((sel == &s_float || sel == &s_list) && argc == 1 && argv[0].a_type == A_FLOAT) {
             *in->fp = argv[0].a_w.w_float;
             return;
@@ -455,6 +543,59 @@ void pd_typedmess(t_pd *x, t_symbol *s, int argc, t_atom *argv)
 {
     HostCode host;
     hs::dispatch(x, s, argc, argv);
+}
+
+void pd_vmess(t_pd *x, t_symbol *sel, const char *fmt, ...)
+{
+    HostCode host;
+    std::vector<t_atom> atoms;
+    va_list ap;
+    va_start(ap, fmt);
+    for (const char *f = fmt; *f && atoms.size() < MAXPDARG; f++) {
+        t_atom a;
+        switch (*f) {
+        case 'f': SETFLOAT(&a, (t_float)va_arg(ap, double)); break;
+        case 'i': SETFLOAT(&a, (t_float)va_arg(ap, t_int)); break;
+        case 's': SETSYMBOL(&a, va_arg(ap, t_symbol *)); break;
+        case 'p': SETPOINTER(&a, va_arg(ap, t_gpointer *)); break;
+        default: continue;
+        }
+        atoms.push_back(a);
+    }
+    va_end(ap);
+    hs::dispatch(x, sel, (int)atoms.size(), atoms.empty() ? nullptr : atoms.data());
+}
+
+void pd_forwardmess(t_pd *x, int argc, t_atom *argv)
+{
+    HostCode host;
+    if (argc && argv[0].a_type == A_SYMBOL) hs::dispatch(x, argv[0].a_w.w_symbol, argc - 1, argv + 1);
+}
+
+/* The method registered for a selector, looked up without checking arguments. */
+t_gotfn zgetfn(const t_pd *x, t_symbol *s)
+{
+    HostCode host;
+    for (const HsMethod &m : (*x)->methods)
+        if (m.sel == s) return (t_gotfn)m.fn;
+    return nullptr;
+}
+
+t_gotfn getfn(const t_pd *x, t_symbol *s)
+{
+    t_gotfn fn = zgetfn(x, s);
+    if (fn) return fn;
+    HostCode host;
+    no_method((t_pd *)x, s);
+    return (t_gotfn)nullfn;
+}
+
+void pd_pointer(t_pd *x, t_gpointer *gp)
+{
+    HostCode host;
+    t_atom a;
+    SETPOINTER(&a, gp);
+    hs::dispatch(x, &s_pointer, 1, &a);
 }
 
 void pd_bang(t_pd *x)

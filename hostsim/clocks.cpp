@@ -7,8 +7,8 @@
 
 using namespace hs;
 
-static std::vector<_clock *> g_pending; /* sorted by settime, host order */
-static std::vector<_clock *> g_clocks;  /* every live clock */
+static auto &g_pending = *new std::vector<_clock *>; /* sorted by settime, host order */
+static auto &g_clocks = *new std::vector<_clock *>;  /* every live clock, never destroyed */
 
 static void unlink(_clock *c)
 {
@@ -30,6 +30,32 @@ static void insert(_clock *c, double settime)
     c->pending = true;
 }
 
+/* A clock the plug-in has freed, or never had: using it is a use after free in the real host. */
+static bool live(const _clock *c, const char *what)
+{
+    for (const _clock *k : g_clocks)
+        if (k == c) return true;
+    record(hostsim::Kind::HostError, context, std::string(what) + " on a clock that was freed or never made");
+    return false;
+}
+
+/* An instance being freed must have freed its clocks: a clock left pending would call into
+   the freed record in the real host. The host unsets it and says so. */
+void hs::check_clocks_freed(const void *owner)
+{
+    for (_clock *c : g_clocks) {
+        if (c->owner != owner) continue;
+        std::string name = hostsim::name_of(owner);
+        if (c->pending) {
+            record(hostsim::Kind::HostError, owner, name + " freed with its clock still set; it would fire into freed memory");
+            unlink(c);
+        } else {
+            record(hostsim::Kind::HostError, owner, name + " freed without freeing its clock");
+        }
+        c->owner = nullptr; /* leaked from now on; a later record at the same address is not its owner */
+    }
+}
+
 void hs::reset_clocks()
 {
     for (_clock *c : g_clocks) delete c;
@@ -42,7 +68,7 @@ extern "C" {
 t_clock *clock_new(void *owner, t_method fn)
 {
     HostCode host;
-    _clock *c = new _clock{owner, fn, 0, false};
+    _clock *c = new _clock{owner, fn, 0, false, 1, false};
     g_clocks.push_back(c);
     return c;
 }
@@ -50,18 +76,29 @@ t_clock *clock_new(void *owner, t_method fn)
 void clock_set(t_clock *x, double settime)
 {
     HostCode host;
+    if (!live(x, "clock_set")) return;
     if (std::isnan(settime))
-        record(hostsim::Kind::HostError, context, "clock_set: expiry is not a number; every later clock is stuck");
+        record(hostsim::Kind::HostError, context,
+               "clock_set: time is not a number; every clock already pending is stuck behind it");
     if (settime < hs::now) settime = hs::now;
     insert(x, settime);
+}
+
+/* Host units in `delay` of the clock's own units (1 ms unless clock_setunit changed it). */
+static double host_units(const _clock *c, double delay)
+{
+    double ms = c->samples ? delay * c->unit * 1000. / hs::samplerate : delay * c->unit;
+    return ms * hostsim::TIME_UNITS_PER_MS;
 }
 
 void clock_delay(t_clock *x, double delaytime)
 {
     HostCode host;
-    if (std::isnan(delaytime))
-        record(hostsim::Kind::HostError, context, "clock_delay: delay is not a number; every later clock is stuck");
-    double settime = hs::now + delaytime * hostsim::TIME_UNITS_PER_MS;
+    if (!live(x, "clock_delay")) return;
+    double settime = hs::now + host_units(x, delaytime);
+    if (std::isnan(settime))
+        record(hostsim::Kind::HostError, context,
+               "clock_delay: delay is not a number; every clock already pending is stuck behind it");
     if (settime < hs::now) settime = hs::now; /* a negative delay means now; NaN stays NaN */
     insert(x, settime);
 }
@@ -69,19 +106,30 @@ void clock_delay(t_clock *x, double delaytime)
 void clock_unset(t_clock *x)
 {
     HostCode host;
+    if (!live(x, "clock_unset")) return;
     unlink(x);
 }
 
 void clock_free(t_clock *x)
 {
     HostCode host;
+    if (!live(x, "clock_free")) return;
     unlink(x);
     for (size_t i = 0; i < g_clocks.size(); i++)
         if (g_clocks[i] == x) { g_clocks.erase(g_clocks.begin() + (long)i); break; }
     delete x;
 }
 
-void clock_setunit(t_clock *, double, int) {}
+/* A pending clock keeps the same number of delay units still to go, in the new unit. */
+void clock_setunit(t_clock *x, double timeunit, int sampflag)
+{
+    HostCode host;
+    if (!live(x, "clock_setunit")) return;
+    double left = x->pending ? (x->settime - hs::now) / host_units(x, 1) : 0;
+    x->unit = timeunit;
+    x->samples = sampflag != 0;
+    if (x->pending) insert(x, hs::now + host_units(x, left));
+}
 
 double clock_getlogicaltime(void)
 {
@@ -122,11 +170,13 @@ void advance(double ms)
         g_pending.erase(g_pending.begin());
         c->pending = false;
         if (c->settime > hs::now) hs::now = c->settime;
+        pd_maininstance.pd_systime = hs::now;
         PluginCode plug(c->owner);
         t_int a = (t_int)c->owner;
         hs_call_method(c->fn, 1, &a, 0, nullptr);
     }
     hs::now = end;
+    pd_maininstance.pd_systime = end;
 }
 
 } // namespace hostsim

@@ -8,6 +8,26 @@ using namespace hs;
 
 static std::string g_partial; /* startpost() ... endpost() */
 
+/* The real host formats each call into a buffer of MAXPDSTRING bytes, keeping one for
+   the line feed it adds, so a longer line is cut, and the cut shows on its console. */
+std::string hs::vformat(const char *fmt, va_list ap)
+{
+    char buf[MAXPDSTRING];
+    vsnprintf(buf, MAXPDSTRING - 1, fmt, ap);
+    return buf;
+}
+
+void hs::reset_console()
+{
+    g_partial.clear();
+}
+
+static void record_error(const void *object, const std::string &text)
+{
+    if (object) record(hostsim::Kind::ObjectError, object, text);
+    else record(hostsim::Kind::Error, context, text);
+}
+
 extern "C" {
 
 void post(const char *fmt, ...)
@@ -37,12 +57,7 @@ void poststring(const char *s)
     g_partial += s;
 }
 
-void postfloat(t_floatarg f)
-{
-    HostCode host;
-    g_partial += " " + hostsim::format_float(f);
-}
-
+/* Numbers are written as atoms are, with the host's %g. */
 void postatom(int argc, const t_atom *argv)
 {
     HostCode host;
@@ -51,6 +66,14 @@ void postatom(int argc, const t_atom *argv)
         atom_string(argv + i, buf, sizeof buf);
         poststring(buf);
     }
+}
+
+void postfloat(t_floatarg f)
+{
+    HostCode host;
+    t_atom a;
+    SETFLOAT(&a, f);
+    postatom(1, &a);
 }
 
 void endpost(void)
@@ -67,8 +90,20 @@ void pd_error(const void *object, const char *fmt, ...)
     va_start(ap, fmt);
     std::string s = vformat(fmt, ap);
     va_end(ap);
-    if (object) record(hostsim::Kind::ObjectError, object, s);
-    else record(hostsim::Kind::Error, context, s);
+    record_error(object, s);
+}
+
+/* Pd 0.53's header declares no error(); a plug-in that declares and calls its own would,
+   outside this host, meet glibc's error(3) instead. Here it is caught and its line kept. */
+void error(const char *fmt, ...)
+{
+    HostCode host;
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = vformat(fmt, ap);
+    va_end(ap);
+    record(hostsim::Kind::HostError, context, "error() called; the host header has none, use pd_error(NULL, ...)");
+    record(hostsim::Kind::Error, context, s);
 }
 
 void bug(const char *fmt, ...)
@@ -88,12 +123,8 @@ void logpost(const void *object, int level, const char *fmt, ...)
     va_start(ap, fmt);
     std::string s = vformat(fmt, ap);
     va_end(ap);
-    if (level <= PD_ERROR) {
-        if (object) record(hostsim::Kind::ObjectError, object, s);
-        else record(hostsim::Kind::Error, context, s);
-    } else {
-        record(hostsim::Kind::Post, object ? object : context, s);
-    }
+    if (level <= PD_ERROR) record_error(object, s);
+    else record(hostsim::Kind::Post, object ? object : context, s);
 }
 
 void verbose(int level, const char *fmt, ...)

@@ -17,13 +17,14 @@ double now = 0;
 t_float samplerate = 44100;
 const void *context = nullptr;
 t_canvas *current_canvas = nullptr;
+std::string next_name;
 
 static std::vector<hostsim::Event> g_events;
-static std::vector<HsInstance *> g_instances;
+static auto &g_instances = *new std::vector<HsInstance *>; /* never destroyed, as the host */
 static std::vector<std::string> g_plugin_dirs;
 static std::map<std::string, bool> g_loaded;
 static std::string g_patch_dir = ".";
-static std::map<std::string, t_canvas *> g_canvases;
+static auto &g_canvases = *new std::map<std::string, t_canvas *>;
 static int g_host_errors = 0;
 static int g_serial = 0;
 
@@ -50,16 +51,9 @@ HsInstance *instance(const void *x)
     return nullptr;
 }
 
-std::string vformat(const char *fmt, va_list ap)
-{
-    char buf[4096];
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    return buf;
-}
-
 void record(hostsim::Kind kind, const void *object, const std::string &text)
 {
-    hostsim::Event e{kind, now / hostsim::TIME_UNITS_PER_MS, object, -1, nullptr, {}, text};
+    hostsim::Event e{kind, now / hostsim::TIME_UNITS_PER_MS, object, -1, nullptr, {}, text, hostsim::name_of(object)};
     if (kind == hostsim::Kind::HostError) g_host_errors++;
     g_events.push_back(e);
 }
@@ -67,12 +61,13 @@ void record(hostsim::Kind kind, const void *object, const std::string &text)
 void record_outlet(_outlet *o, t_symbol *sel, int argc, const t_atom *argv)
 {
     hostsim::Event e{hostsim::Kind::Outlet, now / hostsim::TIME_UNITS_PER_MS, o->owner,
-                     o->index, sel, std::vector<t_atom>(argv, argv + argc), ""};
+                     o->index, sel, std::vector<t_atom>(argv, argv + argc), "", hostsim::name_of(o->owner)};
     g_events.push_back(e);
+    /* receivers may send messages back, which grows the record: they see the local copy */
     for (size_t i = 0; i < o->conns.size(); i++) {
         HsConn c = o->conns[i];
         if (c.fn) {
-            c.fn(g_events.back());
+            c.fn(e);
         } else if (c.dst) {
             hostsim::send(c.dst, c.inlet, sel, std::vector<t_atom>(argv, argv + argc));
         }
@@ -116,6 +111,8 @@ t_atom satom(const char *s)
 
 void add_plugin_dir(const std::string &dir)
 {
+    for (const std::string &d : g_plugin_dirs)
+        if (d == dir) return;
     g_plugin_dirs.push_back(dir);
 }
 
@@ -186,67 +183,76 @@ void reset()
     reset_clocks();
     reset_arrays();
     reset_files();
+    reset_console();
     g_events.clear();
     g_host_errors = 0;
     hs::now = 0;
+    pd_maininstance.pd_systime = 0;
     hs::samplerate = 44100;
     g_patch_dir = ".";
     g_serial = 0;
     hs::allocs = 0;
+    srandom(1); /* random() as a new host process finds it, never seeded */
 }
 
 /* ---- instances ---- */
 
 
+static std::string format_atoms(const std::vector<t_atom> &atoms);
+
+/* The creation arguments as the creator's codes take them, or false when they refuse. */
+static bool creation_args(const std::vector<t_atomtype> &codes, t_symbol *sel, std::vector<t_atom> &argv,
+                          std::vector<t_int> &ints, std::vector<t_floatarg> &floats)
+{
+    if (codes.size() == 1 && codes[0] == A_GIMME) {
+        ints = {(t_int)sel, (t_int)argv.size(), (t_int)(argv.empty() ? nullptr : argv.data())};
+        return true;
+    }
+    size_t i = 0;
+    for (t_atomtype t : codes) {
+        bool have = i < argv.size();
+        if (t == A_FLOAT || t == A_DEFFLOAT) {
+            if ((t == A_FLOAT && !have) || (have && argv[i].a_type != A_FLOAT)) return false;
+            floats.push_back(have ? argv[i].a_w.w_float : 0);
+        } else if (t == A_SYMBOL || t == A_DEFSYM) {
+            if ((t == A_SYMBOL && !have) || (have && argv[i].a_type != A_SYMBOL)) return false;
+            ints.push_back((t_int)(have ? argv[i].a_w.w_symbol : &s_));
+        } else {
+            return false;
+        }
+        i++;
+    }
+    return true;
+}
+
 t_pd *create(const std::string &cls, const std::vector<t_atom> &args, const std::string &name)
 {
     HostCode host;
     t_symbol *sel = gensym(cls.c_str());
+    std::string box = cls + format_atoms(args);
     t_newmethod newfn = nullptr;
     std::vector<t_atomtype> codes;
     t_class *c = find_class(sel, &newfn, &codes);
     if (!c && load(cls)) c = find_class(sel, &newfn, &codes);
-    if (!c || !newfn) {
-        record(Kind::Error, nullptr, cls + " ... couldn't create");
-        return nullptr;
-    }
     std::vector<t_int> ints;
     std::vector<t_floatarg> floats;
     std::vector<t_atom> argv(args);
-    if (codes.size() == 1 && codes[0] == A_GIMME) {
-        ints = {(t_int)sel, (t_int)argv.size(), (t_int)(argv.empty() ? nullptr : argv.data())};
-    } else {
-        size_t i = 0;
-        for (t_atomtype t : codes) {
-            bool have = i < argv.size();
-            if (t == A_FLOAT || t == A_DEFFLOAT) {
-                if ((t == A_FLOAT && !have) || (have && argv[i].a_type != A_FLOAT)) {
-                    record(Kind::Error, nullptr,
-                           "Bad arguments for message '" + cls + "' to object 'objectmaker'");
-                    return nullptr;
-                }
-                floats.push_back(have ? argv[i].a_w.w_float : 0);
-            } else if (t == A_SYMBOL || t == A_DEFSYM) {
-                if ((t == A_SYMBOL && !have) || (have && argv[i].a_type != A_SYMBOL)) {
-                    record(Kind::Error, nullptr,
-                           "Bad arguments for message '" + cls + "' to object 'objectmaker'");
-                    return nullptr;
-                }
-                ints.push_back((t_int)(have ? argv[i].a_w.w_symbol : &s_));
-            }
-            i++;
+    void *x = nullptr;
+    std::string nm = name.empty() ? cls + "#" + std::to_string(++g_serial) : name;
+    if (c && newfn) {
+        if (creation_args(codes, sel, argv, ints, floats)) {
+            current_canvas = canvas_for(g_patch_dir);
+            next_name = nm;
+            PluginCode plug(nullptr);
+            x = hs_call_new(newfn, (int)ints.size(), ints.data(), (int)floats.size(), floats.data());
+            current_canvas = nullptr;
+            next_name.clear();
+        } else {
+            record(Kind::Error, nullptr, "Bad arguments for message '" + cls + "' to object 'objectmaker'");
         }
     }
-    current_canvas = canvas_for(g_patch_dir);
-    size_t before = g_instances.size();
-    void *x;
-    {
-        PluginCode plug(nullptr);
-        x = hs_call_new(newfn, (int)ints.size(), ints.data(), (int)floats.size(), floats.data());
-    }
-    current_canvas = nullptr;
     if (!x) {
-        record(Kind::Error, nullptr, cls + " ... couldn't create");
+        record(Kind::Error, nullptr, box + " ... couldn't create");
         return nullptr;
     }
     HsInstance *in = instance(x);
@@ -254,8 +260,7 @@ t_pd *create(const std::string &cls, const std::vector<t_atom> &args, const std:
         record(Kind::HostError, nullptr, cls + ": creator returned a record not made by pd_new");
         return nullptr;
     }
-    (void)before;
-    in->name = name.empty() ? cls + "#" + std::to_string(++g_serial) : name;
+    in->name = nm;
     return (t_pd *)x;
 }
 
@@ -273,7 +278,7 @@ void destroy(t_pd *x)
 std::string name_of(const void *x)
 {
     HsInstance *in = instance(x);
-    return in ? in->name : "-";
+    return in && !in->name.empty() ? in->name : "-";
 }
 
 t_pd *find(const std::string &name)
@@ -327,7 +332,8 @@ std::vector<t_atom> parse_atoms(const std::string &text)
         if (tok == "#-inf") { atoms.push_back(fatom(-INFINITY)); continue; }
         char *end = nullptr;
         double d = strtod(tok.c_str(), &end);
-        bool numeric = end && *end == 0 && tok.find_first_of("nNiI") == std::string::npos;
+        /* as in a message box, "nan", "inf" and hexadecimal stay symbols */
+        bool numeric = end && *end == 0 && tok.find_first_of("nNiIxX") == std::string::npos;
         atoms.push_back(numeric ? fatom(d) : satom(tok.c_str()));
     }
     return atoms;
@@ -423,7 +429,7 @@ std::string format_event(const Event &e)
 {
     char ms[32];
     snprintf(ms, sizeof ms, "%.12g", e.ms);
-    std::string line = std::string(ms) + " " + name_of(e.object) + " ";
+    std::string line = std::string(ms) + " " + (e.source.empty() ? name_of(e.object) : e.source) + " ";
     switch (e.kind) {
     case Kind::Outlet:
         line += "outlet " + std::to_string(e.outlet) + ": " + e.selector->s_name + format_atoms(e.atoms);

@@ -99,6 +99,22 @@ int open_via_path(const char *dir, const char *name, const char *ext, char *dirr
     return -1;
 }
 
+int canvas_open(const t_canvas *x, const char *name, const char *ext, char *dirresult,
+                char **nameresult, unsigned int size, int bin)
+{
+    HostCode host;
+    return open_via_path(canvas_getdir(x)->s_name, name, ext, dirresult, nameresult, size, bin);
+}
+
+/* Patches opened here take no arguments. */
+void canvas_getargs(int *argcp, t_atom **argvp)
+{
+    *argcp = 0;
+    *argvp = nullptr;
+}
+
+void canvas_setargs(int, const t_atom *) {}
+
 int sys_open(const char *path, int oflag, ...)
 {
     HostCode host;

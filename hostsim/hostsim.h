@@ -20,7 +20,9 @@ enum class Kind {
     Error,       /* pd_error(NULL, ...): an error line tied to no object */
     ObjectError, /* pd_error(x, ...): an error line tied to object x */
     Redraw,      /* garray_redraw() */
-    HostError    /* a misuse the real host would suffer from, e.g. a NaN clock delay */
+    HostError    /* a misuse the real host would suffer from: a NaN clock time, a clock used
+                    after clock_free or still set when its object is freed, a method
+                    registered with argument types the host refuses */
 };
 
 struct Event {
@@ -32,11 +34,13 @@ struct Event {
     t_symbol *selector;       /* Outlet: the message selector (&s_float, &s_bang, ...) */
     std::vector<t_atom> atoms;/* Outlet: the message's atoms */
     std::string text;         /* console text exactly as formatted, array name for Redraw */
+    std::string source;       /* name_of(object) when the event happened, kept after destroy */
     double value() const;     /* Outlet: the first atom as a number (0 when none) */
 };
 
 /* ---- the host as a whole ---- */
-void reset();                              /* free every instance, clock, array; time 0; sr 44100 */
+void reset();                              /* free every instance, clock, array; time 0; sr 44100;
+                                              random() back to its unseeded start */
 void add_plugin_dir(const std::string &dir);/* searched for NAME/NAME.pd_linux and NAME.pd_linux */
 bool load(const std::string &cls);         /* dlopen the binary and call its setup, once per process */
 double now_ms();
@@ -55,7 +59,10 @@ t_pd *find(const std::string &name);
 int inlet_count(t_pd *x);                  /* including the main inlet */
 int outlet_count(t_pd *x);
 
-/* Deliver one message to an inlet (0 = main), as a patch connection would. */
+/* Deliver one message to an inlet (0 = main), as a patch connection would, with the real
+   host's defaults: a bang, float or symbol the class has no method for reaches its list
+   method with a null selector; a list without a list method goes to the bang or float
+   method when it fits, else is spread over the inlets (atom 1 to inlet 1 ..., then atom 0). */
 void send(t_pd *x, int inlet, t_symbol *sel, const std::vector<t_atom> &args);
 /* The same from a message box's text: "slide 3 500 60", "60 80" (a list), "60" (a float),
    "" (bang). Tokens "#nan", "#inf" and "#-inf" make those floats. */

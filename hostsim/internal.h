@@ -26,6 +26,8 @@ struct _class {
     t_method bangfn, floatfn, symbolfn, listfn, anythingfn, pointerfn;
     std::vector<HsMethod> methods;
     t_symbol *helpname;
+    t_savefn savefn;
+    t_propertiesfn propertiesfn;
 };
 
 struct HsConn {
@@ -55,6 +57,8 @@ struct _clock {
     t_method fn;
     double settime;
     bool pending;
+    double unit;   /* clock_setunit: the length of one delay unit, in ms or in samples */
+    bool samples;
 };
 
 struct _glist {
@@ -98,6 +102,7 @@ extern double now;               /* logical time in host units */
 extern t_float samplerate;
 extern const void *context;      /* instance whose code is running */
 extern t_canvas *current_canvas; /* non-null only while an instance is created */
+extern std::string next_name;    /* the name pd_new gives the instance being created */
 
 HsInstance *instance(const void *x);
 std::vector<HsInstance *> &instances_list();
@@ -106,8 +111,10 @@ void record(hostsim::Kind kind, const void *object, const std::string &text);
 void record_outlet(_outlet *o, t_symbol *sel, int argc, const t_atom *argv);
 void dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv);
 void reset_clocks();
+void check_clocks_freed(const void *owner);
 void reset_arrays();
 void reset_files();
+void reset_console();
 std::string vformat(const char *fmt, va_list ap);
 
 } // namespace hs

@@ -26,6 +26,11 @@ t_symbol s_y = {"y", nullptr, nullptr};
 t_symbol s_ = {"", nullptr, nullptr};
 
 t_pdinstance pd_maininstance;
+t_pd pd_objectmaker = nullptr;
+t_pd pd_canvasmaker = nullptr;
+t_class *scalar_class = nullptr;
+char sys_font[] = "DejaVu Sans Mono";
+char sys_fontweight[] = "normal";
 int pd_compatibilitylevel = 100000;
 int sys_verbose = 0;
 int canvas_dspstate = 0;
@@ -34,7 +39,7 @@ int (*sys_idlehook)(void) = nullptr;
 t_symbol *gensym(const char *s)
 {
     HostCode host;
-    static std::unordered_map<std::string, t_symbol *> table;
+    static auto &table = *new std::unordered_map<std::string, t_symbol *>; /* symbols are forever */
     if (table.empty()) {
         for (t_symbol *b : {&s_pointer, &s_float, &s_symbol, &s_bang, &s_list, &s_anything,
                             &s_signal, &s__N, &s__X, &s_x, &s_y, &s_})
@@ -62,9 +67,10 @@ t_int atom_getint(const t_atom *a)
     return (t_int)f;
 }
 
+/* Unlike atom_getsymbolarg, the real host answers a number here with the symbol "float". */
 t_symbol *atom_getsymbol(const t_atom *a)
 {
-    return a->a_type == A_SYMBOL ? a->a_w.w_symbol : &s_symbol;
+    return a->a_type == A_SYMBOL ? a->a_w.w_symbol : &s_float;
 }
 
 t_symbol *atom_gensym(const t_atom *a)
@@ -97,7 +103,7 @@ t_symbol *atom_getsymbolarg(int which, int argc, const t_atom *argv)
 void atom_string(const t_atom *a, char *buf, unsigned int bufsize)
 {
     if (!bufsize) return;
-    if (a->a_type == A_FLOAT) snprintf(buf, bufsize, "%g", (double)a->a_w.w_float);
+    if (a->a_type == A_FLOAT) snprintf(buf, bufsize, PD_FLOATSIZE == 32 ? "%g" : "%.14g", (double)a->a_w.w_float);
     else if (a->a_type == A_SYMBOL) snprintf(buf, bufsize, "%s", a->a_w.w_symbol->s_name);
     else snprintf(buf, bufsize, "%s", "???");
 }
@@ -126,13 +132,58 @@ void freebytes(void *x, size_t)
     free(x);
 }
 
-void *resizebytes(void *x, size_t, size_t newsize)
+/* Grown memory comes zeroed, as everything the host hands out does. */
+void *resizebytes(void *x, size_t oldsize, size_t newsize)
 {
     if (newsize < 1) newsize = 1;
-    return realloc(x, newsize);
+    char *p = (char *)realloc(x, newsize);
+    if (p && newsize > oldsize) memset(p + oldsize, 0, newsize - oldsize);
+    return p;
 }
 
 void nullfn(void) {}
+
+/* The host's unit conversions: MIDI pitch and Hz, and decibels where 100 dB is unity. */
+#define HS_LOGTEN 2.302585092994046
+
+t_float mtof(t_float f)
+{
+    if (f <= -1500) return 0;
+    if (f > 1499) f = 1499;
+    return (t_float)(8.17579891564 * exp(.0577622650 * f));
+}
+
+t_float ftom(t_float f)
+{
+    return f > 0 ? (t_float)(17.3123405046 * log(.12231220585 * f)) : -1500;
+}
+
+static t_float todb(t_float f, double scale)
+{
+    if (f <= 0) return 0;
+    double v = 100 + scale / HS_LOGTEN * log(f);
+    return (t_float)(v < 0 ? 0 : v);
+}
+
+static t_float fromdb(t_float f, double scale, double top)
+{
+    if (f <= 0) return 0;
+    if (f > top) f = (t_float)top;
+    return (t_float)exp(HS_LOGTEN / scale * (f - 100.));
+}
+
+t_float powtodb(t_float f) { return todb(f, 10); }
+t_float rmstodb(t_float f) { return todb(f, 20); }
+t_float dbtopow(t_float f) { return fromdb(f, 10, 870); }
+t_float dbtorms(t_float f) { return fromdb(f, 20, 485); }
+
+int ilog2(int n)
+{
+    int r = -1;
+    if (n <= 0) return 0;
+    while (n) { r++; n >>= 1; }
+    return r;
+}
 
 t_float sys_getsr(void)
 {

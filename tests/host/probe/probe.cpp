@@ -1,36 +1,77 @@
 /* A plug-in of the tests' own, loaded like the real ones, whose methods exercise each
-   behaviour of the host that the externals rely on. */
+   behaviour of the host that the externals rely on and report what they saw. */
 #include "pdhost.h"
 
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
 namespace {
+
+/* ---- probe: clocks, dispatch, console, files, arrays, allocations ---- */
 
 struct t_probe {
     t_object header;
     t_outlet *out;
     t_clock *clock;
-    t_float stored;
+    t_float stored;       /* the float inlet's field */
+    t_canvas *canvas;     /* the patch current at creation */
+    double created;       /* logical time at creation */
+    int left;             /* repeat: ticks still to schedule */
+    t_float period;
+    int keep_clock;       /* keepclock: the free function forgets the clock */
+    int header_ok;        /* what the fresh record looked like */
+    int dirty_bytes;
+    unsigned char pad[200];
 };
 
 t_class *probe_class;
 
+/* The record as the host handed it over: the header pointing at the class, every other
+   byte zero. probe_free scribbles over the record, so a host that reuses memory without
+   zeroing it is caught by the next creation. */
+void probe_inspect(t_probe *x)
+{
+    const unsigned char *b = (const unsigned char *)x;
+    int header_ok = x->header.te_g.g_pd == probe_class;
+    int dirty = 0;
+    for (size_t i = sizeof(t_pd); i < sizeof(t_probe); i++) dirty += b[i] != 0;
+    x->header_ok = header_ok;
+    x->dirty_bytes = dirty;
+}
+
 void probe_tick(t_probe *x)
 {
     outlet_symbol(x->out, gensym("tick"));
+    if (x->left > 0) {
+        x->left--;
+        clock_delay(x->clock, x->period);
+        post("probe: again in %g", x->period);
+    }
 }
 
 void *probe_new(t_floatarg f)
 {
     t_probe *x = (t_probe *)pd_new(probe_class);
+    probe_inspect(x);
     x->out = outlet_new(&x->header, &s_float);
     floatinlet_new(&x->header, &x->stored);
     x->clock = clock_new(x, (t_method)probe_tick);
     x->stored = f;
+    x->canvas = canvas_getcurrent();
+    x->created = clock_getlogicaltime();
     return x;
 }
 
 void probe_free(t_probe *x)
 {
-    clock_free(x->clock);
+    if (!x->keep_clock) clock_free(x->clock);
+    memset((char *)x + sizeof(t_object), 0xab, sizeof(t_probe) - sizeof(t_object));
+}
+
+void probe_record(t_probe *x)
+{
+    post("probe: header %s, %d bytes after it not zero", x->header_ok ? "set" : "wrong", x->dirty_bytes);
 }
 
 void probe_float(t_probe *x, t_floatarg f)
@@ -39,9 +80,259 @@ void probe_float(t_probe *x, t_floatarg f)
     outlet_float(x->out, f);
 }
 
+void probe_time(t_probe *x)
+{
+    post("probe: logical %.17g, %.17g ms since creation", clock_getlogicaltime(),
+         clock_gettimesince(x->created));
+}
+
+/* the host layer's shared pieces, as plug-ins use them */
+void probe_msince(t_probe *x)
+{
+    post("probe: msince %.9g", pdhost_msince(x->created));
+}
+
+void probe_trunc(t_probe *, t_floatarg f)
+{
+    post("probe: trunc %d", pdhost_trunc(f));
+}
+
 void probe_delay(t_probe *x, t_floatarg ms)
 {
     clock_delay(x->clock, ms);
+}
+
+void probe_repeat(t_probe *x, t_floatarg n, t_floatarg ms)
+{
+    x->left = pdhost_trunc(n);
+    x->period = ms;
+    clock_delay(x->clock, ms);
+}
+
+void probe_unset(t_probe *x)
+{
+    clock_unset(x->clock);
+}
+
+void probe_keepclock(t_probe *x)
+{
+    x->keep_clock = 1;
+}
+
+/* dispatch: one method per argument code, and one mixing them */
+void probe_f(t_probe *, t_floatarg f) { post("probe: f %g", f); }
+void probe_s(t_probe *, t_symbol *s) { post("probe: s '%s'", s->s_name); }
+void probe_df(t_probe *, t_floatarg f) { post("probe: df %g", f); }
+void probe_ds(t_probe *, t_symbol *s) { post("probe: ds '%s'", s->s_name); }
+
+void probe_mix(t_probe *, t_floatarg a, t_symbol *s, t_floatarg b, t_symbol *t, t_floatarg c)
+{
+    post("probe: mix %g '%s' %g '%s' %g", a, s->s_name, b, t->s_name, c);
+}
+
+void probe_g(t_probe *, t_symbol *s, int argc, t_atom *argv)
+{
+    startpost("probe: g %s %d:", s->s_name, argc);
+    postatom(argc, argv);
+    endpost();
+}
+
+void probe_console(t_probe *x)
+{
+    post("probe: information");
+    pdhost_error("probe: global error");
+    pd_error(x, "probe: attributed error");
+    startpost("probe: built");
+    poststring("from");
+    postfloat(2.5f);
+    endpost();
+}
+
+/* files: a guard of '#' after the size given shows whether the host wrote past it */
+enum { GUARD = 16 };
+
+int probe_size(t_floatarg f)
+{
+    int n = pdhost_trunc(f);
+    return n < 1 || n > MAXPDSTRING ? MAXPDSTRING : n;
+}
+
+const char *probe_guard(const char *buf, int size)
+{
+    for (int i = size; i < size + GUARD; i++)
+        if (buf[i] != '#') return "broken";
+    return "intact";
+}
+
+void probe_canvas(t_probe *x)
+{
+    post("probe: patch dir '%s', current patch %s", x->canvas ? canvas_getdir(x->canvas)->s_name : "(none)",
+         canvas_getcurrent() ? "set" : "null");
+}
+
+void probe_makefile(t_probe *x, t_symbol *name, t_floatarg f)
+{
+    char buf[MAXPDSTRING + GUARD];
+    int size = probe_size(f);
+    memset(buf, '#', sizeof buf);
+    canvas_makefilename(x->canvas, name->s_name, buf, size);
+    sys_bashfilename(buf, buf);
+    post("probe: file '%s', guard %s", buf, probe_guard(buf, size));
+}
+
+void probe_open(t_probe *x, t_symbol *name, t_floatarg f)
+{
+    char dir[MAXPDSTRING + GUARD], line[100] = "";
+    char *namepart = 0;
+    int size = probe_size(f);
+    memset(dir, '#', sizeof dir);
+    int fd = open_via_path(canvas_getdir(x->canvas)->s_name, name->s_name, "", dir, &namepart, size, 0);
+    if (fd < 0) {
+        post("probe: can't open '%s', guard %s", name->s_name, probe_guard(dir, size));
+        return;
+    }
+    FILE *file = fdopen(fd, "r");
+    if (!fgets(line, sizeof line, file)) line[0] = 0;
+    line[strcspn(line, "\n")] = 0;
+    fclose(file);
+    post("probe: opened '%s' in '%s': %s, guard %s", namepart, dir, line, probe_guard(dir, size));
+}
+
+/* arrays */
+t_garray *probe_array(t_symbol *name)
+{
+    t_garray *a = (t_garray *)pd_findbyclass(name, garray_class);
+    if (!a) post("probe: no array '%s'", name->s_name);
+    return a;
+}
+
+void probe_words(t_probe *, t_symbol *name)
+{
+    t_garray *a = probe_array(name);
+    int n = -1;
+    t_word *vec = 0;
+    if (!a) return;
+    if (!garray_getfloatwords(a, &n, &vec)) {
+        post("probe: getfloatwords failed");
+        return;
+    }
+    startpost("probe: %s has %d:", name->s_name, n);
+    for (int i = 0; i < n; i++) postfloat(vec[i].w_float);
+    endpost();
+}
+
+void probe_scale(t_probe *, t_symbol *name, t_floatarg k)
+{
+    t_garray *a = probe_array(name);
+    int n = 0;
+    t_word *vec = 0;
+    if (!a || !garray_getfloatwords(a, &n, &vec)) return;
+    for (int i = 0; i < n; i++) vec[i].w_float *= k;
+    garray_redraw(a);
+}
+
+void probe_floats(t_probe *, t_symbol *name)
+{
+    t_garray *a = probe_array(name);
+    int n = -1;
+    t_float *vec = 0;
+    if (!a) return;
+    int ok = garray_getfloatarray(a, &n, &vec);
+    post("probe: getfloatarray gave %d", ok);
+}
+
+void probe_sr(t_probe *)
+{
+    post("probe: sr %g", sys_getsr());
+}
+
+void probe_random(t_probe *)
+{
+    post("probe: random %ld", random());
+}
+
+/* allocations: one of each kind of request, then host calls that allocate for themselves;
+   the volatile keeps the compiler from dropping an allocation that is freed at once */
+void *volatile probe_sink;
+
+void probe_alloc(t_probe *, t_symbol *kind)
+{
+    const char *k = kind->s_name;
+    if (!strcmp(k, "malloc")) probe_sink = malloc(24);
+    else if (!strcmp(k, "calloc")) probe_sink = calloc(3, 8);
+    else if (!strcmp(k, "realloc")) probe_sink = realloc(0, 24);
+    else if (!strcmp(k, "getbytes")) {
+        probe_sink = getbytes(24);
+        freebytes(probe_sink, 24);
+        return;
+    } else return;
+    free(probe_sink);
+}
+
+void probe_hostcalls(t_probe *x)
+{
+    post("probe: a line long enough to be kept outside the string itself");
+    pd_error(x, "probe: an error line long enough to need the heap");
+    outlet_float(x->out, 1);
+    clock_delay(x->clock, 5);
+    gensym("probe-a-symbol-made-while-counting");
+    pd_findbyclass(gensym("probe-nothing-bound-here"), garray_class);
+}
+
+/* ---- probe_list: a class with nothing but a list method ---- */
+
+struct t_probe_list {
+    t_object header;
+};
+
+t_class *probe_list_class;
+
+void *probe_list_new(void)
+{
+    return pd_new(probe_list_class);
+}
+
+/* made through an A_GIMME creator under a second name */
+void *probe_list_gimme(t_symbol *s, int argc, t_atom *argv)
+{
+    startpost("probe_list: made as %s with %d:", s->s_name, argc);
+    postatom(argc, argv);
+    endpost();
+    return pd_new(probe_list_class);
+}
+
+void probe_list_list(t_probe_list *, t_symbol *s, int argc, t_atom *argv)
+{
+    startpost("probe_list: selector %s, %d:", s ? s->s_name : "null", argc);
+    postatom(argc, argv);
+    endpost();
+}
+
+/* ---- probe_pair: a float inlet that stores and an inlet that runs a method ---- */
+
+struct t_probe_pair {
+    t_object header;
+    t_float a;
+};
+
+t_class *probe_pair_class;
+
+void *probe_pair_new(void)
+{
+    t_probe_pair *x = (t_probe_pair *)pd_new(probe_pair_class);
+    floatinlet_new(&x->header, &x->a);
+    inlet_new(&x->header, &x->header.ob_pd, &s_float, gensym("ft2"));
+    return x;
+}
+
+void probe_pair_float(t_probe_pair *x, t_floatarg f)
+{
+    post("probe_pair: float %g with %g", f, x->a);
+}
+
+void probe_pair_ft2(t_probe_pair *, t_floatarg f)
+{
+    post("probe_pair: ft2 %g", f);
 }
 
 } // namespace
@@ -51,5 +342,38 @@ PDHOST_EXPORT void probe_setup(void)
     probe_class = class_new(gensym("probe"), (t_newmethod)probe_new, (t_method)probe_free,
                             sizeof(t_probe), CLASS_DEFAULT, A_DEFFLOAT, A_NULL);
     class_addfloat(probe_class, probe_float);
+    struct { const char *sel; t_method fn; } plain[] = {
+        {"record", (t_method)probe_record}, {"time", (t_method)probe_time},
+        {"unset", (t_method)probe_unset}, {"console", (t_method)probe_console},
+        {"canvas", (t_method)probe_canvas}, {"sr", (t_method)probe_sr},
+        {"hostcalls", (t_method)probe_hostcalls}, {"keepclock", (t_method)probe_keepclock},
+        {"random", (t_method)probe_random}, {"msince", (t_method)probe_msince},
+    };
+    for (auto &m : plain) class_addmethod(probe_class, m.fn, gensym(m.sel), A_NULL);
     class_addmethod(probe_class, (t_method)probe_delay, gensym("delay"), A_FLOAT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_repeat, gensym("repeat"), A_FLOAT, A_FLOAT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_trunc, gensym("trunc"), A_FLOAT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_f, gensym("f"), A_FLOAT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_s, gensym("s"), A_SYMBOL, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_df, gensym("df"), A_DEFFLOAT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_ds, gensym("ds"), A_DEFSYM, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_mix, gensym("mix"), A_FLOAT, A_SYMBOL, A_FLOAT,
+                    A_SYMBOL, A_DEFFLOAT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_g, gensym("g"), A_GIMME, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_makefile, gensym("makefile"), A_SYMBOL, A_DEFFLOAT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_open, gensym("open"), A_SYMBOL, A_DEFFLOAT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_words, gensym("words"), A_SYMBOL, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_scale, gensym("scale"), A_SYMBOL, A_FLOAT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_floats, gensym("floats"), A_SYMBOL, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_alloc, gensym("alloc"), A_SYMBOL, A_NULL);
+
+    probe_list_class = class_new(gensym("probe_list"), (t_newmethod)probe_list_new, 0,
+                                 sizeof(t_probe_list), CLASS_DEFAULT, A_NULL);
+    class_addlist(probe_list_class, probe_list_list);
+    class_addcreator((t_newmethod)probe_list_gimme, gensym("probe_gimme"), A_GIMME, A_NULL);
+
+    probe_pair_class = class_new(gensym("probe_pair"), (t_newmethod)probe_pair_new, 0,
+                                 sizeof(t_probe_pair), CLASS_DEFAULT, A_NULL);
+    class_addfloat(probe_pair_class, probe_pair_float);
+    class_addmethod(probe_pair_class, (t_method)probe_pair_ft2, gensym("ft2"), A_FLOAT, A_NULL);
 }

@@ -1,0 +1,65 @@
+/* The script interpreter behind pdrun, for the runner and for tests: plays a plain-text
+   script against the real plug-ins on the headless host and returns the transcript.
+
+   Script: one command per line; blank lines and lines starting with '#' are skipped.
+     create NAME CLASS [ARGS...]   make an instance of CLASS with creation arguments
+     send NAME[:INLET] [MESSAGE]   message-box text to inlet INLET (default 0): "slide 3 500 60",
+                                   "60 80" (list), "60" (float), nothing (bang); #nan #inf #-inf
+     connect A OUTLET B INLET      A's outlet feeds B's inlet
+     advance MS                    run logical time MS ms forward, firing clocks on the way
+     sr HZ                         the sample rate sys_getsr() reports
+     dir PATH                      patch directory of later creates (default: the script's)
+     path PATH                     add a directory to the search path
+     array NAME SIZE               make (or resize) a host array of SIZE zeros
+     fill NAME V0 V1 ...           set its first values
+     readarray NAME FILE           set its first values from a text file of numbers
+     spectrum RE IM N BIN AMP PHASE [BIN AMP PHASE ...]
+                                   arrays RE and IM (made or resized to N) get the unnormalised
+                                   forward DFT of the sum of AMP*cos(2*pi*BIN*t/N + PHASE)
+     show NAME [COUNT]             print the array (its first COUNT values)
+     echo TEXT                     print TEXT
+   Paths are taken relative to the script's directory.
+
+   Transcript: one line per outlet message, console line and array redraw, as
+   hostsim::format_event writes them ("25 v outlet 1: float 62.5", "0 v post: ...",
+   "0 - error: ...", "0 v pd_error: ...", "0 z redraw: freqs", "0 - HOST ERROR: ..."),
+   plus "<ms> - array NAME: v0 v1 ..." for show and the bare text for echo.
+
+   A malformed line (unknown command, wrong argument count, bad number, unknown instance or
+   array, missing file) stops the run: error is "SCRIPT:LINE: message" and status 2.
+   Otherwise status is 1 when the host recorded any HOST ERROR, else 0.
+
+   Every run starts from hostsim::reset(). Plug-ins are looked up in the directories given
+   to hostsim::add_plugin_dir, which the caller sets (tests: PLUGIN_DIR). */
+#ifndef PDSCRIPT_H
+#define PDSCRIPT_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pdscript {
+
+struct Result {
+    std::vector<std::string> transcript; /* one line each, without line feed */
+    std::string error;                   /* "SCRIPT:LINE: message", or empty */
+    int status;                          /* 0 clean, 1 host error seen, 2 malformed line */
+};
+
+using LineFn = std::function<void(const std::string &)>;
+
+/* Runs script text; relative paths are taken from `dir`, and `name` is the script's name
+   in error messages. `out`, when set, receives each transcript line as it is made. */
+Result run(const std::string &text, const std::string &dir = ".", const std::string &name = "script",
+           const LineFn &out = nullptr);
+
+/* Reads and runs a script file; relative paths are taken from the file's directory. */
+Result run_file(const std::string &path, const LineFn &out = nullptr);
+
+/* Forward DFT of a sum of cosines, as the spectrum command writes it: re and im get N
+   values each; parts holds BIN AMP PHASE triples. */
+void spectrum(int n, const std::vector<double> &parts, std::vector<double> &re, std::vector<double> &im);
+
+} // namespace pdscript
+
+#endif

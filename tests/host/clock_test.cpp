@@ -1,0 +1,149 @@
+/* Logical time and clocks on the headless host, as the real scheduler keeps them: host
+   units from 0, one sorted list, delay 0 after the current call, NaN stalling the list. */
+#include "probe_host.h"
+
+using namespace hostsim;
+
+namespace {
+
+using Clocks = ProbeHost;
+
+TEST_F(Clocks, LogicalTimeIsInHostUnitsFromZero)
+{
+    t_pd *p = create("probe", "", "p");
+    send(p, "time");
+    advance(25);
+    t_pd *q = create("probe", "", "q");
+    send(p, "time");
+    send(q, "time");
+    EXPECT_EQ(transcript(), (Lines{"0 p post: probe: logical 0, 0 ms since creation",
+                                   "25 p post: probe: logical 352800, 25 ms since creation",
+                                   "25 q post: probe: logical 352800, 0 ms since creation"}));
+}
+
+/* pdhost_msince hands the elapsed time over rounded to single precision. */
+TEST_F(Clocks, ElapsedTimeComesRoundedToFloat)
+{
+    t_pd *p = create("probe", "", "p");
+    advance(0.1);
+    send(p, "msince");
+    EXPECT_EQ(transcript(), (Lines{"0.1 p post: probe: msince 0.100000001"}));
+}
+
+TEST_F(Clocks, DelayReplacesThePendingExpiry)
+{
+    t_pd *p = create("probe", "", "p");
+    send(p, "delay 10");
+    send(p, "delay 30");
+    advance(50);
+    send(p, "delay 30");
+    send(p, "delay 10");
+    advance(50);
+    send(p, "delay 10");
+    send(p, "unset");
+    advance(50);
+    EXPECT_EQ(transcript(), (Lines{"30 p outlet 0: symbol tick", "60 p outlet 0: symbol tick"}));
+}
+
+TEST_F(Clocks, EqualExpiriesFireInTheOrderTheyWereSet)
+{
+    t_pd *p[4];
+    for (int i = 0; i < 4; i++) p[i] = create("probe", "", "p" + std::to_string(i + 1));
+    send(p[0], "delay 10");
+    send(p[1], "delay 5");
+    send(p[2], "delay 10");
+    send(p[3], "delay 5");
+    advance(10);
+    /* setting a clock again puts it behind the others due at that time */
+    send(p[0], "delay 5");
+    send(p[1], "delay 5");
+    send(p[0], "delay 5");
+    advance(5);
+    EXPECT_EQ(transcript(), (Lines{"5 p2 outlet 0: symbol tick", "5 p4 outlet 0: symbol tick",
+                                   "10 p1 outlet 0: symbol tick", "10 p3 outlet 0: symbol tick",
+                                   "15 p2 outlet 0: symbol tick", "15 p1 outlet 0: symbol tick"}));
+}
+
+/* p1 ticks at 5 and once more 5 ms later; inside its tick, a receiver sets p2's clock
+   with delay 0, which runs only after p1's tick has returned, at the same time. */
+TEST_F(Clocks, ZeroDelayRunsAfterTheWholeCallChain)
+{
+    t_pd *p1 = create("probe", "", "p1");
+    t_pd *p2 = create("probe", "", "p2");
+    on_outlet(p1, 0, [&](const Event &) { send(p2, "delay 0"); });
+    send(p1, "repeat 1 5");
+    advance(10);
+    EXPECT_EQ(transcript(), (Lines{"5 p1 outlet 0: symbol tick", "5 p1 post: probe: again in 5",
+                                   "5 p2 outlet 0: symbol tick", "10 p1 outlet 0: symbol tick",
+                                   "10 p2 outlet 0: symbol tick"}));
+    send(p1, "repeat 2 0");
+    EXPECT_TRUE(transcript().empty());
+    advance(0);
+    EXPECT_EQ(transcript(), (Lines{"10 p1 outlet 0: symbol tick", "10 p1 post: probe: again in 0",
+                                   "10 p2 outlet 0: symbol tick", "10 p1 outlet 0: symbol tick",
+                                   "10 p1 post: probe: again in 0", "10 p2 outlet 0: symbol tick",
+                                   "10 p1 outlet 0: symbol tick", "10 p2 outlet 0: symbol tick"}));
+}
+
+TEST_F(Clocks, ClockSetInACallbackFiresWithinTheSameAdvance)
+{
+    t_pd *p = create("probe", "", "p");
+    send(p, "repeat 5 10");
+    advance(25);
+    EXPECT_EQ(transcript(), (Lines{"10 p outlet 0: symbol tick", "10 p post: probe: again in 10",
+                                   "20 p outlet 0: symbol tick", "20 p post: probe: again in 10"}));
+    advance(5);
+    EXPECT_EQ(transcript(), (Lines{"30 p outlet 0: symbol tick", "30 p post: probe: again in 10"}));
+}
+
+/* A negative delay means now: behind a clock already due now, not ahead of it. */
+TEST_F(Clocks, NegativeDelayCountsAsZero)
+{
+    t_pd *p1 = create("probe", "", "p1");
+    t_pd *p2 = create("probe", "", "p2");
+    advance(7);
+    send(p1, "delay 0");
+    send(p2, "delay -5");
+    advance(0);
+    EXPECT_EQ(transcript(), (Lines{"7 p1 outlet 0: symbol tick", "7 p2 outlet 0: symbol tick"}));
+    EXPECT_EQ(host_errors(), 0);
+}
+
+/* A NaN expiry goes to the head of the list and never fires; clocks already pending stay
+   stuck behind it, while clocks set later go ahead of it and still fire. */
+TEST_F(Clocks, NaNDelayIsAHostErrorAndStallsPendingClocks)
+{
+    t_pd *p1 = create("probe", "", "p1");
+    t_pd *p2 = create("probe", "", "p2");
+    t_pd *p3 = create("probe", "", "p3");
+    send(p1, "delay 5");
+    send(p2, "delay #nan");
+    EXPECT_EQ(host_errors(), 1);
+    advance(10);
+    send(p3, "delay 1");
+    advance(5);
+    EXPECT_EQ(transcript(),
+              (Lines{"0 p2 HOST ERROR: clock_delay: delay is not a number; every clock already pending is stuck behind it",
+                     "11 p3 outlet 0: symbol tick"}));
+    reset();
+    EXPECT_EQ(host_errors(), 0);
+}
+
+/* A free function that forgets its clock leaves the real host calling into freed memory
+   (when the clock is still set) or leaking it; the headless host says which. */
+TEST_F(Clocks, InstanceFreedWithItsClockIsAHostError)
+{
+    t_pd *p = create("probe", "", "p");
+    t_pd *q = create("probe", "", "q");
+    send(p, "keepclock");
+    send(p, "delay 10");
+    send(q, "keepclock");
+    destroy(p);
+    destroy(q);
+    advance(20);
+    EXPECT_EQ(transcript(), (Lines{"0 p HOST ERROR: p freed with its clock still set; it would fire into freed memory",
+                                   "0 q HOST ERROR: q freed without freeing its clock"}));
+    EXPECT_EQ(host_errors(), 2);
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+/* The fixture of the host suite: a fresh headless host with the probe plug-in loaded,
+   and the transcript of what happened since the last look. */
+#ifndef PROBE_HOST_H
+#define PROBE_HOST_H
+
+#include "hostsim.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using Lines = std::vector<std::string>;
+
+struct ProbeHost : ::testing::Test {
+    void SetUp() override
+    {
+        hostsim::add_plugin_dir(PLUGIN_DIR);
+        hostsim::reset();
+        ASSERT_TRUE(hostsim::load("probe"));
+    }
+};
+
+/* The events since the last call, one transcript line each. */
+inline Lines transcript()
+{
+    Lines lines;
+    for (const hostsim::Event &e : hostsim::take_events()) lines.push_back(hostsim::format_event(e));
+    return lines;
+}
+
+#endif

@@ -1,0 +1,181 @@
+/* What the headless host lends a plug-in besides messages: the patch and its files on
+   real disk, host arrays of t_word, the sample rate, and the count of heap allocations. */
+#include "probe_host.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+
+using namespace hostsim;
+
+namespace {
+
+/* A patch directory and a search-path directory, each with files of one line. */
+struct Resources : ProbeHost {
+    std::string root, patch, lib;
+
+    void SetUp() override
+    {
+        ProbeHost::SetUp();
+        char tmpl[] = "/tmp/hostsim-files-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        patch = root + "/patch";
+        lib = root + "/lib";
+        ASSERT_EQ(mkdir(patch.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(lib.c_str(), 0755), 0);
+        write(patch + "/a.txt", "in patch\n");
+        write(lib + "/a.txt", "in lib\n");
+        write(lib + "/b.txt", "only in lib\n");
+    }
+    void TearDown() override
+    {
+        for (const std::string &f : {patch + "/a.txt", lib + "/a.txt", lib + "/b.txt"}) unlink(f.c_str());
+        rmdir(patch.c_str());
+        rmdir(lib.c_str());
+        rmdir(root.c_str());
+    }
+    static void write(const std::string &path, const char *text)
+    {
+        std::ofstream(path) << text;
+    }
+};
+
+TEST_F(Resources, PatchIsCurrentOnlyWhileCreating)
+{
+    set_patch_dir(patch);
+    t_pd *p = create("probe", "", "p");
+    set_patch_dir(lib);
+    t_pd *q = create("probe", "", "q");
+    send(p, "canvas");
+    send(q, "canvas");
+    EXPECT_EQ(transcript(), (Lines{"0 p post: probe: patch dir '" + patch + "', current patch null",
+                                   "0 q post: probe: patch dir '" + lib + "', current patch null"}));
+}
+
+TEST_F(Resources, FileNamesResolveAgainstThePatchWithinTheSizeGiven)
+{
+    set_patch_dir(patch);
+    t_pd *p = create("probe", "", "p");
+    std::string full = patch + "/x.txt";
+    struct Case {
+        std::string message, file;
+    } cases[] = {
+        {"makefile x.txt", full},
+        {"makefile /elsewhere/y.txt", "/elsewhere/y.txt"},
+        {"makefile x.txt 10", full.substr(0, 9)},
+        {"makefile x.txt " + std::to_string(full.size()), full.substr(0, full.size() - 1)},
+        {"makefile x.txt " + std::to_string(full.size() + 1), full},
+    };
+    for (const Case &c : cases) {
+        send(p, c.message);
+        EXPECT_EQ(transcript(), (Lines{"0 p post: probe: file '" + c.file + "', guard intact"})) << c.message;
+    }
+}
+
+TEST_F(Resources, OpenViaPathLooksInThePatchDirThenTheSearchPath)
+{
+    set_patch_dir(patch);
+    add_search_path(lib);
+    t_pd *p = create("probe", "", "p");
+    struct Case {
+        std::string message, line;
+    } cases[] = {
+        {"open a.txt", "opened 'a.txt' in '" + patch + "': in patch, guard intact"},
+        {"open b.txt", "opened 'b.txt' in '" + lib + "': only in lib, guard intact"},
+        {"open " + lib + "/a.txt", "opened 'a.txt' in '" + lib + "': in lib, guard intact"},
+        {"open c.txt", "can't open 'c.txt', guard intact"},
+        /* a directory buffer too small for any of the paths */
+        {"open a.txt 12", "can't open 'a.txt', guard intact"},
+    };
+    for (const Case &c : cases) {
+        send(p, c.message);
+        EXPECT_EQ(transcript(), (Lines{"0 p post: probe: " + c.line})) << c.message;
+    }
+}
+
+TEST_F(Resources, ArraysHoldWordsHandedOutInPlace)
+{
+    t_pd *p = create("probe", "", "p");
+    array_new("a", 4);
+    array_set("a", {1, 2, 3, 4.5f});
+    send(p, "words a");
+    send(p, "scale a 2");
+    EXPECT_EQ(transcript(), (Lines{"0 p post: probe: a has 4: 1 2 3 4.5", "0 p redraw: a"}));
+    EXPECT_EQ(array_values("a"), (std::vector<t_float>{2, 4, 6, 9}));
+    ASSERT_NE(array_words("a"), nullptr);
+    EXPECT_EQ((*array_words("a"))[3].w_float, 9);
+
+    array_new("b", 2, false);
+    send(p, "words b");
+    send(p, "words nothing");
+    send(p, "floats a");
+#if PD_FLOATSIZE == 64
+    /* t_float is as wide as t_word: the float vector is the word vector */
+    EXPECT_EQ(transcript(),
+              (Lines{"0 p error: b: needs floating-point 'y' field", "0 p post: probe: getfloatwords failed",
+                     "0 p post: probe: no array 'nothing'", "0 p post: probe: getfloatarray gave 1"}));
+#else
+    EXPECT_EQ(transcript(),
+              (Lines{"0 p error: b: needs floating-point 'y' field", "0 p post: probe: getfloatwords failed",
+                     "0 p post: probe: no array 'nothing'",
+                     "0 p error: a: garray_getfloatarray() can't hand out a float vector when running 64-bit; "
+                     "use garray_getfloatwords()",
+                     "0 p post: probe: getfloatarray gave 0"}));
+#endif
+}
+
+TEST_F(Resources, SampleRateIsSettableAndResets)
+{
+    t_pd *p = create("probe", "", "p");
+    send(p, "sr");
+    set_samplerate(48000);
+    send(p, "sr");
+    EXPECT_EQ(transcript(), (Lines{"0 p post: probe: sr 44100", "0 p post: probe: sr 48000"}));
+    reset();
+    send(create("probe", "", "p"), "sr");
+    EXPECT_EQ(transcript(), (Lines{"0 p post: probe: sr 44100"}));
+}
+
+/* Each reset is a new host process to the plug-ins' unseeded random(): glibc's sequence
+   from its start. */
+TEST_F(Resources, RandomRestartsUnseededOnReset)
+{
+    Lines first = {"0 p post: probe: random 1804289383", "0 p post: probe: random 846930886"};
+    for (int run = 0; run < 2; run++) {
+        reset();
+        t_pd *p = create("probe", "", "p");
+        send(p, "random");
+        send(p, "random");
+        EXPECT_EQ(transcript(), first) << "run " << run;
+    }
+}
+
+/* Every kind of request the plug-in makes counts once; what the host allocates for its
+   own bookkeeping while serving the plug-in (event records, symbols, clocks, a receiver
+   downstream) does not. */
+TEST_F(Resources, AllocationCounterCountsOnlyPluginRequests)
+{
+    t_pd *p = create("probe", "", "p");
+    std::vector<std::string> downstream;
+    on_outlet(p, 0, [&](const Event &) { downstream.push_back(std::string(200, 'x')); });
+    struct Case {
+        const char *message;
+        long allocations;
+    } cases[] = {
+        {"alloc malloc", 1}, {"alloc calloc", 1}, {"alloc realloc", 1},
+        {"alloc getbytes", 1}, {"hostcalls", 0}, {"alloc none", 0},
+    };
+    for (const Case &c : cases) {
+        reset_allocations();
+        send(p, c.message);
+        EXPECT_EQ(allocations(), c.allocations) << c.message;
+    }
+    EXPECT_EQ(downstream.size(), 1u);
+    send(p, "alloc malloc");
+    reset();
+    EXPECT_EQ(allocations(), 0);
+}
+
+} // namespace

@@ -1,0 +1,383 @@
+/* tembril's table file on real files: the exact text, truncation, where names resolve, lenient
+   and partial reads, and writes that fail without harming the table already saved. */
+#include "tembril_fixture.h"
+
+#include <signal.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+using namespace hostsim;
+
+namespace {
+
+const int FILE_SIZE = 88 * (88 * 24 + 1);
+
+/* The text line of a cell in a written file. */
+std::string cell_line(const std::string &text, int row, int col)
+{
+    size_t at = 0;
+    for (int n = row * 89 + col; n > 0; n--) at = text.find('\n', at) + 1;
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+CellLines every_cell(const std::string &line)
+{
+    CellLines lines;
+    for (int i = 0; i < 88; i++)
+        for (int j = 0; j < 88; j++) lines[{i, j}] = line;
+    return lines;
+}
+
+std::vector<std::string> lines_of(int n, const std::string &line)
+{
+    return std::vector<std::string>((size_t)n, line);
+}
+
+/* Lowers the process's file size limit for one scope; writes beyond it fail with EFBIG. */
+struct FileSizeLimit {
+    struct rlimit saved;
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved);
+        struct rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, SIG_DFL);
+    }
+};
+
+/* A table with a few cells, as the reader must see it in every accepted layout. */
+const CellLines SOME = {{{0, 0}, "5 10 20 30"}, {{39, 43}, "500 200 90 90"}, {{87, 87}, "-3 4 1 2"}};
+
+TEST_F(Tembril, AnEmptyTableIsWrittenExactly)
+{
+    send("write empty.txt");
+    EXPECT_EQ(transcript(), std::vector<std::string>{});
+    std::string expected;
+    for (int i = 0; i < 88; i++) {
+        for (int j = 0; j < 88; j++) expected += "    0     0     0     0\n";
+        expected += "\n";
+    }
+    std::string text = read_file(path("empty.txt"));
+    EXPECT_EQ(text.size(), (size_t)FILE_SIZE);
+    EXPECT_EQ(text, expected);
+}
+
+TEST_F(Tembril, ValuesAreWrittenTruncatedInFieldsOfFive)
+{
+    load({{{0, 0}, "0 80.7 100 100"},
+          {{0, 1}, "99.9 -1.5 -20.9 -0.5"},
+          {{1, 0}, "123456 -12345 1e10 -1e10"},
+          {{87, 87}, "nan inf -inf 7"}});
+    send("write out.txt");
+    std::string text = read_file(path("out.txt"));
+    EXPECT_EQ(cell_line(text, 0, 0), "    0    80   100   100");
+    EXPECT_EQ(cell_line(text, 0, 1), "   99    -1   -20     0");
+    EXPECT_EQ(cell_line(text, 1, 0), "123456 -12345 2147483647 -2147483648");
+    EXPECT_EQ(cell_line(text, 87, 87), "    0 2147483647 -2147483648     7");
+    EXPECT_EQ(cell_line(text, 0, 2), "    0     0     0     0");
+    /* read back and written again: the same bytes */
+    send("read out.txt");
+    send("write again.txt");
+    EXPECT_EQ(transcript(), std::vector<std::string>{});
+    EXPECT_EQ(read_file(path("again.txt")), text);
+}
+
+TEST_F(Tembril, NamesResolveAgainstThePatchThenTheSearchPath)
+{
+    std::string other = path("elsewhere");
+    ASSERT_EQ(mkdir(other.c_str(), 0777), 0);
+    add_search_path(other);
+    write_file(other + "/a.txt", table_text({{{1, 1}, "1 1 1 1"}}));
+    write_file(other + "/b.txt", table_text({{{2, 2}, "2 2 2 2"}}));
+    load(SOME);
+    send("write a.txt"); /* into the patch's directory */
+    EXPECT_EQ(parse_table(read_file(path("a.txt"))).at(39, 43), (Cell{500, 200, 90, 90}));
+    send("clear");
+    send("read a.txt"); /* the patch's directory comes first */
+    EXPECT_EQ(table().at(39, 43), (Cell{500, 200, 90, 90}));
+    send("read b.txt"); /* found on the search path */
+    EXPECT_EQ(table().at(2, 2), (Cell{2, 2, 2, 2}));
+    send("write " + other + "/c.txt"); /* an absolute name stays as it is */
+    send("clear");
+    send("read " + other + "/c.txt");
+    EXPECT_EQ(table().at(2, 2), (Cell{2, 2, 2, 2}));
+    EXPECT_EQ(transcript(), std::vector<std::string>{});
+}
+
+TEST_F(Tembril, ReadAcceptsAnyWhiteSpaceAndNumberForm)
+{
+    load(SOME);
+    send("write reference.txt");
+    std::string reference = read_file(path("reference.txt"));
+    std::string normal = table_text(SOME);
+    std::string one_line = normal, tabs;
+    for (char &c : one_line)
+        if (c == '\n') c = ' ';
+    for (char c : normal) tabs += c == ' ' ? std::string("\t \t") : c == '\n' ? std::string("\n\n\r\n") : std::string(1, c);
+    std::string forms = normal;
+    forms.replace(forms.find("500 200 90 90"), 13, "5e2 200.9 +90 9.0e1");
+    for (const std::string &text : {one_line, tabs, forms, normal + "trailing words 1 2 3\n"}) {
+        send("clear");
+        write_file(path("in.txt"), text);
+        send("read in.txt");
+        send("write out.txt");
+        EXPECT_EQ(transcript(), std::vector<std::string>{});
+        EXPECT_EQ(read_file(path("out.txt")), reference);
+    }
+}
+
+TEST_F(Tembril, PartialReadsReplaceWhatWasRead)
+{
+    std::string full = table_text(every_cell("1 2 3 4"));
+    std::string rows10 = full.substr(0, full.size() / 88 * 10);
+    std::string letter = full;
+    size_t at = 0;
+    for (int n = 3 * 89 + 5; n > 0; n--) at = letter.find('\n', at) + 1;
+    letter.replace(at, 7, "1 2 x 4");
+    std::string dot = full;
+    dot.replace(0, 7, "1 2 3 .");
+
+    struct Case {
+        const char *what;
+        std::string text;
+        int errors;
+        /* the cell as read, given its row and column; "7" marks an old value */
+        std::function<Cell(int, int)> expect;
+    };
+    const Cell OLD{7, 7, 7, 7}, NEW{1, 2, 3, 4};
+    const Case cases[] = {
+        {"empty", "", 88, [&](int, int) { return OLD; }},
+        {"ten rows", rows10, 78, [&](int i, int) { return i < 10 ? NEW : OLD; }},
+        {"a letter in row 3", letter, 85,
+         [&](int i, int j) {
+             if (i == 3 && j == 5) return Cell{1, 2, 7, 7};
+             return i < 3 || (i == 3 && j < 5) ? NEW : OLD;
+         }},
+        /* a lone "." fails the velocity of row 0's first cell; row 1 reads on after it */
+        {"a dot in row 0", dot, 1,
+         [&](int i, int j) {
+             if (i == 0) return j == 0 ? Cell{1, 2, 3, 7} : OLD;
+             return NEW;
+         }},
+    };
+    for (const Case &c : cases) {
+        load(every_cell("7 7 7 7"));
+        write_file(path("partial.txt"), c.text);
+        send("read partial.txt");
+        EXPECT_EQ(transcript(), lines_of(c.errors, "0 t error: partial.txt: read error")) << c.what;
+        Table table = this->table();
+        for (int i = 0; i < 88; i++)
+            for (int j = 0; j < 88; j++) ASSERT_EQ(table.at(i, j), c.expect(i, j)) << c.what << " " << i << " " << j;
+    }
+}
+
+TEST_F(Tembril, AMissingFileChangesNothing)
+{
+    load(SOME);
+    send("read missing.txt");
+    EXPECT_EQ(transcript(), std::vector<std::string>{"0 t error: missing.txt: can't open"});
+    EXPECT_EQ(table().at(39, 43), (Cell{500, 200, 90, 90}));
+}
+
+TEST_F(Tembril, AReadTableNeedsAFirstNoteToPlay)
+{
+    send("record");
+    advance(10);
+    note(60, 100);
+    send("clear");
+    load(SOME);
+    send("");
+    EXPECT_EQ(transcript(), std::vector<std::string>{"10 t pd_error: tembril: no sequence"});
+    send("record");
+    note(60, 80);
+    send("stoprec");
+    send("");
+    advance(500);
+    std::vector<Played> notes = played();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1].ms, 510);
+    EXPECT_EQ(notes[1].note, 64);
+}
+
+/* ---- failed writes ---- */
+
+TEST_F(Tembril, WritesThatCannotStartLeaveEverythingAlone)
+{
+    ASSERT_EQ(mkdir(path("sub").c_str(), 0777), 0);
+    write_file(path("plain.txt"), "keep");
+    ASSERT_EQ(symlink("loop", path("loop").c_str()), 0);
+    ASSERT_EQ(symlink("sub", path("todir").c_str()), 0);
+    const char *names[] = {"sub", "plain.txt/x", "loop", "todir", "nodir/x.txt", "sub/"};
+    std::vector<std::string> before = dir_entries(dir);
+    for (const char *name : names) {
+        send(std::string("write ") + name);
+        EXPECT_EQ(transcript(), std::vector<std::string>{"0 t error: " + path(name) + ": can't create"});
+        EXPECT_EQ(dir_entries(dir), before) << name;
+        EXPECT_EQ(dir_entries(path("sub")), std::vector<std::string>{}) << name;
+    }
+    EXPECT_EQ(read_file(path("plain.txt")), "keep");
+}
+
+/* Runs fn in a child process that holds no root rights, so that permissions apply even when
+   the suite runs as root; the child's exit status, fn's result on a normal exit. */
+int without_root(const std::function<int()> &fn)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+        _exit(fn());
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return 91;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 92;
+}
+
+TEST_F(Tembril, ReadOnlyPlacesAreNotWritten)
+{
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("ro").c_str(), 0555), 0);
+    ASSERT_EQ(mkdir(path("open").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(path("open").c_str(), 0777), 0);
+    write_file(path("open/locked.txt"), "keep");
+    ASSERT_EQ(chmod(path("open/locked.txt").c_str(), 0444), 0);
+    int status = without_root([this] {
+        send("write ro/t.txt");
+        send("write open/locked.txt");
+        send("write open/t.txt");
+        std::vector<std::string> expected{"0 t error: " + path("ro/t.txt") + ": can't create",
+                                          "0 t error: " + path("open/locked.txt") + ": can't create"};
+        return transcript() == expected ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir_entries(path("ro")), std::vector<std::string>{});
+    EXPECT_EQ(read_file(path("open/locked.txt")), "keep");
+    EXPECT_EQ(read_file(path("open/t.txt")).size(), (size_t)FILE_SIZE);
+    EXPECT_EQ(dir_entries(path("open")), (std::vector<std::string>{"locked.txt", "t.txt"}));
+}
+
+TEST_F(Tembril, AFailedWriteKeepsTheOldFile)
+{
+    load(SOME);
+    send("write saved.txt");
+    std::string saved = read_file(path("saved.txt"));
+    load({{{5, 5}, "1 1 1 1"}});
+    /* early, at a line; and at the very end, when the last buffer goes out */
+    for (rlim_t limit : {(rlim_t)4096, (rlim_t)FILE_SIZE - 10}) {
+        {
+            FileSizeLimit fsize(limit);
+            send("write saved.txt");
+        }
+        EXPECT_EQ(transcript(), std::vector<std::string>{"0 t error: saved.txt: write error"}) << limit;
+        EXPECT_EQ(read_file(path("saved.txt")), saved) << limit;
+        EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"load.txt", "saved.txt"})) << limit;
+    }
+    {
+        FileSizeLimit fsize(FILE_SIZE); /* just enough */
+        send("write saved.txt");
+    }
+    EXPECT_EQ(transcript(), std::vector<std::string>{});
+    EXPECT_EQ(parse_table(read_file(path("saved.txt"))).at(5, 5), (Cell{1, 1, 1, 1}));
+}
+
+TEST_F(Tembril, AWrittenFileHasThePermissionsOfAPlainCreate)
+{
+    write_file(path("old.txt"), "old");
+    ASSERT_EQ(chmod(path("old.txt").c_str(), 0600), 0);
+    mode_t saved = umask(027);
+    send("write new.txt");
+    umask(022);
+    send("write old.txt");
+    umask(saved);
+    EXPECT_EQ(transcript(), std::vector<std::string>{});
+    struct stat st;
+    ASSERT_EQ(stat(path("new.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(stat(path("old.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(Tembril, AWriteThroughALinkReplacesTheFileItPointsTo)
+{
+    ASSERT_EQ(mkdir(path("real").c_str(), 0777), 0);
+    write_file(path("real/t.txt"), "old");
+    ASSERT_EQ(symlink("real/t.txt", path("relative").c_str()), 0);
+    ASSERT_EQ(symlink(path("relative").c_str(), path("absolute").c_str()), 0);
+    ASSERT_EQ(symlink("real/new.txt", path("dangling").c_str()), 0);
+    load(SOME);
+    send("write absolute"); /* absolute -> relative -> real/t.txt */
+    send("write dangling");
+    EXPECT_EQ(transcript(), std::vector<std::string>{});
+    char link[256];
+    for (const char *name : {"relative", "absolute", "dangling"}) {
+        struct stat st;
+        ASSERT_EQ(lstat(path(name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+    }
+    ssize_t n = readlink(path("relative").c_str(), link, sizeof link);
+    EXPECT_EQ(std::string(link, n > 0 ? (size_t)n : 0), "real/t.txt");
+    EXPECT_EQ(parse_table(read_file(path("real/t.txt"))).at(39, 43), (Cell{500, 200, 90, 90}));
+    EXPECT_EQ(parse_table(read_file(path("real/new.txt"))).at(39, 43), (Cell{500, 200, 90, 90}));
+    EXPECT_EQ(dir_entries(path("real")), (std::vector<std::string>{"new.txt", "t.txt"}));
+}
+
+TEST_F(Tembril, ANameTooLongForThePathBufferIsRefused)
+{
+    /* nested directories bring the resolved name to the 1000-byte buffer's edge */
+    std::string relative;
+    for (int i = 0; i < 4; i++) {
+        relative += std::string(200, (char)('a' + i)) + "/";
+        ASSERT_EQ(mkdir(path(relative).c_str(), 0777), 0);
+    }
+    std::string fits = relative + std::string(999 - path(relative).size(), 'x'); /* 999 bytes */
+    std::string longer = fits + "y"; /* cut to fit, it would name the file above */
+    ASSERT_EQ(path(fits).size(), 999u);
+    load(SOME);
+    send("write " + fits);
+    EXPECT_EQ(transcript(), std::vector<std::string>{});
+    std::string saved = read_file(path(fits));
+    ASSERT_EQ(saved.size(), (size_t)FILE_SIZE);
+    load({{{5, 5}, "1 1 1 1"}});
+    send("write " + longer);
+    send("read " + longer);
+    /* the host cuts console lines at 998 characters: the long name is cut instead */
+    EXPECT_EQ(transcript(), (std::vector<std::string>{"0 t error: " + path(longer).substr(0, 981) + "...: can't create",
+                                                      "0 t error: " + longer + ": can't open"}));
+    EXPECT_EQ(read_file(path(fits)), saved);
+    EXPECT_EQ(dir_entries(path(relative)).size(), 1u);
+    EXPECT_EQ(table().at(5, 5), (Cell{1, 1, 1, 1}));
+    EXPECT_EQ(table().at(39, 43), (Cell{0, 0, 0, 0}));
+}
+
+TEST_F(Tembril, FilesUseOnlyTheStreamsOwnAllocation)
+{
+    load(SOME);
+    send("record");
+    note(60, 100);
+    send("restart 1");
+    send("");
+    advance(100);
+    reset_allocations();
+    send("write heap.txt");
+    long for_write = allocations();
+    reset_allocations();
+    send("read heap.txt");
+    long for_read = allocations();
+    EXPECT_LE(for_write, 1);
+    EXPECT_LE(for_read, 1);
+    /* neither disturbs playback */
+    advance(1000);
+    EXPECT_GT(played().size(), 2u);
+}
+
+} // namespace

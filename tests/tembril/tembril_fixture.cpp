@@ -1,0 +1,137 @@
+/* The shared tembril fixture: a temporary patch directory per test, note input, playback
+   output grouped into notes, and table files. */
+#include "tembril_fixture.h"
+
+#include <dirent.h>
+#include <ftw.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+using namespace hostsim;
+
+void Tembril::SetUp()
+{
+    add_plugin_dir(PLUGIN_DIR);
+    reset();
+    char tmpl[] = "/tmp/tembril-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    set_patch_dir(dir);
+    t = create("tembril", "", "t");
+    ASSERT_NE(t, nullptr);
+}
+
+static int remove_entry(const char *p, const struct stat *, int, struct FTW *)
+{
+    return remove(p);
+}
+
+void Tembril::TearDown()
+{
+    EXPECT_EQ(host_errors(), 0);
+    reset();
+    if (!dir.empty()) nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void Tembril::note(double number, double velocity)
+{
+    hostsim::send(t, 1, &s_float, {fatom(velocity)});
+    hostsim::send(t, 0, &s_float, {fatom(number)});
+}
+
+std::vector<std::string> Tembril::transcript()
+{
+    std::vector<std::string> lines;
+    for (const Event &e : take_events()) lines.push_back(format_event(e));
+    return lines;
+}
+
+std::vector<Played> Tembril::played()
+{
+    std::vector<Played> notes;
+    std::vector<Event> events = take_events();
+    for (size_t i = 0; i < events.size(); i += 3) {
+        bool triple = i + 2 < events.size();
+        for (size_t k = 0; triple && k < 3; k++) {
+            const Event &e = events[i + k];
+            triple = e.kind == Kind::Outlet && e.outlet == (int)(2 - k) && e.ms == events[i].ms;
+        }
+        if (!triple) {
+            ADD_FAILURE() << "not a note leaving right to left at: " << format_event(events[i]);
+            break;
+        }
+        notes.push_back({events[i].ms, events[i + 2].value(), events[i + 1].value(), events[i].value()});
+    }
+    return notes;
+}
+
+void Tembril::load(const CellLines &lines)
+{
+    write_file(path("load.txt"), table_text(lines));
+    send("read load.txt");
+    EXPECT_EQ(transcript(), std::vector<std::string>{});
+}
+
+Table Tembril::table()
+{
+    send("write dump.txt");
+    EXPECT_EQ(transcript(), std::vector<std::string>{});
+    return parse_table(read_file(path("dump.txt")));
+}
+
+std::string table_text(const CellLines &lines)
+{
+    std::string text;
+    for (int i = 0; i < 88; i++) {
+        for (int j = 0; j < 88; j++) {
+            auto it = lines.find({i, j});
+            text += (it == lines.end() ? std::string("0 0 0 0") : it->second) + "\n";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+void write_file(const std::string &path, const std::string &text)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+    ASSERT_TRUE(f.good()) << path;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+Table parse_table(const std::string &text)
+{
+    Table t;
+    std::istringstream in(text);
+    Cell c;
+    while (in >> c[0] >> c[1] >> c[2] >> c[3]) t.cells.push_back(c);
+    EXPECT_EQ(t.cells.size(), 88u * 88u);
+    t.cells.resize(88 * 88);
+    return t;
+}
+
+std::vector<std::string> dir_entries(const std::string &dir)
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    if (!d) return names;
+    while (struct dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}

@@ -1,0 +1,62 @@
+/* What every tembril test shares: a fresh host with a temporary patch directory, notes played
+   in, notes played back (checked to leave right to left), and table files built and parsed. */
+#ifndef TEMBRIL_FIXTURE_H
+#define TEMBRIL_FIXTURE_H
+
+#include "hostsim.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+/* Note numbers and their table indices. */
+inline int idx(int note) { return note - 21; }
+
+/* One note played back: when, and what left the three outlets. */
+struct Played {
+    double ms;
+    double note, velocity, duration;
+};
+
+/* A table parsed from a written file: per cell delay, duration, weight, velocity. */
+using Cell = std::array<long long, 4>;
+struct Table {
+    std::vector<Cell> cells; /* 88 x 88, row by row */
+    const Cell &at(int row, int col) const { return cells[(size_t)(row * 88 + col)]; }
+};
+
+/* Lines "delay duration weight velocity" for some cells, every other cell "0 0 0 0". */
+using CellLines = std::map<std::pair<int, int>, std::string>;
+
+struct Tembril : ::testing::Test {
+    std::string dir; /* the patch directory, a fresh temporary one */
+    t_pd *t = nullptr;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string path(const std::string &name) const { return dir + "/" + name; }
+    /* A velocity on the right inlet, then the note number on the left, as a keyboard sends. */
+    void note(double number, double velocity);
+    void send(const std::string &message) { hostsim::send(t, message); }
+    /* Every event since the last call, as transcript lines. */
+    std::vector<std::string> transcript();
+    /* The notes played since the last call; other events fail the test. */
+    std::vector<Played> played();
+    /* Reads a table into the instance from the given cell lines. */
+    void load(const CellLines &lines);
+    /* Writes the instance's table and parses it back. */
+    Table table();
+};
+
+std::string table_text(const CellLines &lines);
+void write_file(const std::string &path, const std::string &text);
+std::string read_file(const std::string &path);
+Table parse_table(const std::string &text);
+std::vector<std::string> dir_entries(const std::string &dir);
+
+#endif

@@ -1,0 +1,57 @@
+/* What the zarvel tests share: a fixture on the headless host, spectra put into host arrays,
+   an independent double-precision DFT of sinusoids, and the peak formulas written out plainly. */
+#ifndef ZARVEL_SUPPORT_H
+#define ZARVEL_SUPPORT_H
+
+#include "hostsim.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zarvel_test {
+
+/* The bins of an N-point transform: real and imaginary parts, N of each. */
+struct Spectrum {
+    int n;
+    std::vector<float> re, im;
+    explicit Spectrum(int points) : n(points), re(points, 0.0f), im(points, 0.0f) {}
+};
+
+struct Sinusoid {
+    double bin, amp, phase; /* amp * cos(2 pi bin t / N + phase) */
+};
+
+/* Unnormalised forward DFT of a sum of sinusoids, in double, rounded to float per bin. */
+Spectrum dft_of(int n, const std::vector<Sinusoid> &parts);
+
+/* What the two result arrays should hold after the peak finder ran. */
+struct Slots {
+    std::vector<float> freq, amp;
+};
+
+/* The peak-picking formulas evaluated step by step, as a second opinion on every bit. */
+Slots expected_peaks(const Spectrum &s, int npeak, float sr);
+
+/* A zarvel instance "z" on a fresh host; checks after each test that the plug-in made no
+   heap allocation and that the host saw no misuse. */
+struct Zarvel : ::testing::Test {
+    t_pd *z = nullptr;
+    void SetUp() override;
+    void TearDown() override;
+
+    /* Puts the spectrum into arrays "re" and "im" and makes result arrays "f" and "a" of
+       `slots` elements, each element filled with `fill`. */
+    void load(const Spectrum &s, int slots, float fill = 99.0f);
+    /* Sends the list message and returns the transcript lines it produced. */
+    std::vector<std::string> run(const std::string &message);
+    /* Runs "N re im npeak f a" and returns what f and a then hold (first npeak elements). */
+    Slots peaks(const Spectrum &s, int npeak);
+};
+
+std::vector<float> head(const std::vector<t_float> &v, int n);
+
+} // namespace zarvel_test
+
+#endif
