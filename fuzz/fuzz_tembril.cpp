@@ -52,12 +52,11 @@ bool ends_with(const std::string &s, const std::string &tail)
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-/* The file lines, "NAME: can't create" and the like.  The host cuts a console line at
-   MAXPDSTRING - 2 characters, so a line naming a path that long loses its end. */
+/* The file lines, "NAME: can't create" and the like (a name too long for the console is
+   cut short, but the line still ends with what happened). */
 bool file_line(const std::string &text)
 {
-    if (text.size() == MAXPDSTRING - 2)
-        return text.compare(0, fuzz::temp_dir().size(), fuzz::temp_dir()) == 0 || long_name.compare(0, text.size(), text) == 0;
+    if (text.size() > MAXPDSTRING - 2) return false;
     if (ends_with(text, ": read error")) return ++run.read_errors <= TABLE_ROWS * run.file_messages;
     return ends_with(text, ": can't create") || ends_with(text, ": write error") || ends_with(text, ": can't open");
 }
