@@ -1,7 +1,9 @@
 /* Fuzzes zarvel on the headless host: list messages of every shape over arrays that are
    created, resized, refilled and deleted between calls, checked against what the message may
-   do: which line it writes, which arrays it redraws, and that it writes nothing past npeak. */
+   do: which line it writes, which arrays it redraws, that it writes nothing past npeak, and
+   that each peak is the one the test suite's statement of the formulas computes. */
 #include "fuzz_support.h"
+#include "zarvel_support.h"
 
 #include <limits.h>
 #include <math.h>
@@ -268,6 +270,30 @@ void check_peaks(const std::vector<t_word> &freq, const std::vector<t_word> &amp
     }
 }
 
+bool same_float(float a, float b)
+{
+    return bits(a) == bits(b) || (isnan(a) && isnan(b));
+}
+
+/* Every slot bit for bit as the test suite's own statement of the formulas gives it, the
+   peaks of whatever the input holds, NaN and infinities included. */
+void check_against_reference(const std::vector<t_word> &re, const std::vector<t_word> &im, int npoints,
+                             const std::vector<t_word> &freq, const std::vector<t_word> &amp, int npeak)
+{
+    zarvel_test::Spectrum s(npoints);
+    for (int k = 0; k < npoints; k++) {
+        s.re[(size_t)k] = (float)re[(size_t)k].w_float;
+        s.im[(size_t)k] = (float)im[(size_t)k].w_float;
+    }
+    zarvel_test::Slots want = zarvel_test::expected_peaks(s, npeak, run.samplerate);
+    for (int k = 0; k < npeak; k++)
+        if (!same_float((float)freq[(size_t)k].w_float, want.freq[(size_t)k]) ||
+            !same_float((float)amp[(size_t)k].w_float, want.amp[(size_t)k]))
+            fuzz::fail("slot " + std::to_string(k) + " differs from the formulas: " +
+                       hostsim::format_float(freq[(size_t)k].w_float) + " " + hostsim::format_float(amp[(size_t)k].w_float) +
+                       " for " + hostsim::format_float(want.freq[(size_t)k]) + " " + hostsim::format_float(want.amp[(size_t)k]));
+}
+
 void send_list(const std::vector<t_atom> &args, t_symbol *sel)
 {
     Snapshot before = snapshot();
@@ -316,7 +342,9 @@ void send_list(const std::vector<t_atom> &args, t_symbol *sel)
     if (aliased) return;
     const std::vector<t_word> &re = *hostsim::array_words(names[0]), &im = *hostsim::array_words(names[1]);
     bool ordinary = tame(re, npoints / 2) && tame(im, npoints / 2);
-    check_peaks(*hostsim::array_words(names[2]), *hostsim::array_words(names[3]), npoints, npeak, ordinary);
+    const std::vector<t_word> &freq = *hostsim::array_words(names[2]), &amp = *hostsim::array_words(names[3]);
+    check_peaks(freq, amp, npoints, npeak, ordinary);
+    check_against_reference(re, im, npoints, freq, amp, npeak);
 }
 
 void step(Input &in)
