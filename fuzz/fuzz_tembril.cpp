@@ -1,11 +1,14 @@
 /* Fuzzes tembril on the headless host: notes and velocities of every kind, its own messages
-   and stray ones, table files written and read back, time advances, and messages sent back
-   from inside an emission. */
+   and stray ones, table files written and read back (some writes failing part-way), time
+   advances, and messages sent back from inside an emission. */
 #include "fuzz_support.h"
 
 #include <dirent.h>
 #include <math.h>
+#include <signal.h>
 #include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using fuzz::Input;
@@ -150,6 +153,74 @@ void send(int inlet, t_symbol *sel, const std::vector<t_atom> &args)
     hostsim::send(run.x, inlet, sel, args);
 }
 
+/* A whole table as the writer makes it: 88 blocks of 88 cell lines and an empty line. */
+bool whole_table(const std::string &text)
+{
+    size_t at = 0;
+    for (int row = 0; row < TABLE_ROWS; row++) {
+        for (int col = 0; col <= TABLE_ROWS; col++) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) return false;
+            std::string line = text.substr(at, end - at);
+            at = end + 1;
+            if (col == TABLE_ROWS) {
+                if (!line.empty()) return false;
+                continue;
+            }
+            int v[4];
+            char again[96];
+            if (sscanf(line.c_str(), "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]) != 4) return false;
+            snprintf(again, sizeof again, "%5d %5d %5d %5d", v[0], v[1], v[2], v[3]);
+            if (line != again) return false;
+        }
+    }
+    return at == text.size();
+}
+
+struct Saved {
+    bool exists;
+    std::string text;
+};
+
+Saved saved(const char *name)
+{
+    std::string path = fuzz::temp_dir() + "/" + name;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return {false, ""};
+    return {true, fuzz::read_file(path)};
+}
+
+/* A write under a file-size limit, which makes it fail part-way when the table does not fit:
+   whatever happens, no saved table is lost or cut short. */
+void limited_write(Input &in)
+{
+    rlim_t limit = (rlim_t)in.word() * 4; /* up to 256 KiB; a table of zeros takes 185944 bytes */
+    const char *name = SYMBOLS[in.byte() % SYMBOLS.size()];
+    Saved before[2] = {saved(PLAIN_FILES[0]), saved(PLAIN_FILES[1])};
+    struct rlimit old, lim;
+    getrlimit(RLIMIT_FSIZE, &old);
+    lim = old;
+    lim.rlim_cur = limit;
+    fuzz::log_step("file size limit " + std::to_string(limit));
+    /* past the limit a write then fails with EFBIG instead of raising the signal, which the
+       fuzzer would take for a crash */
+    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &lim);
+    send(0, gensym("write"), {hostsim::satom(name)});
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, handler);
+    bool failed = false;
+    for (const hostsim::Event &e : hostsim::events())
+        failed = failed || (e.kind == hostsim::Kind::Error &&
+                            (ends_with(e.text, ": write error") || ends_with(e.text, ": can't create")));
+    for (int i = 0; i < 2; i++) {
+        Saved after = saved(PLAIN_FILES[i]);
+        bool unchanged = after.exists == before[i].exists && after.text == before[i].text;
+        if (failed && !unchanged) fuzz::fail(std::string("a failed write changed ") + PLAIN_FILES[i]);
+        if (!unchanged && !whole_table(after.text)) fuzz::fail(std::string(PLAIN_FILES[i]) + " is not a whole table");
+    }
+}
+
 void on_emission(int outlet)
 {
     if (!run.reentry_armed || run.reentry_outlet != outlet) return;
@@ -208,7 +279,12 @@ void step(Input &in)
         break;
     }
     case 6: {
-        t_symbol *sel = gensym(in.byte() % 2 ? "write" : "read");
+        uint8_t k = in.byte() % 4;
+        if (k == 2) {
+            limited_write(in);
+            break;
+        }
+        t_symbol *sel = gensym(k % 2 ? "write" : "read");
         send(0, sel, {hostsim::satom(SYMBOLS[in.byte() % SYMBOLS.size()])});
         break;
     }

@@ -104,6 +104,9 @@ def t_advance(ms):
 def t_file(op, name):
     return [6, 1 if op == 'write' else 0, T_FILES.index(name)]
 
+def t_limited_write(name, limit):
+    return [6, 2] + word(limit // 4) + [T_FILES.index(name)]
+
 def t_velocity(v):
     return [4] + anum(v)
 
@@ -127,6 +130,9 @@ TEMBRIL = {
     'files': t_played([(60, 30), (64, 60), (67, 90)]) + t_file('write', 't1') + t_steer('clear')
              + t_file('read', 't1') + t_steer('bang') + t_note(60, 50) + t_steer('record') + t_note(62, 50)
              + t_steer('bang') + t_advance(255) + t_file('write', 'absolute') + t_file('read', 't2'),
+    'failed_writes': t_played([(60, 30), (64, 60)]) + t_file('write', 't1') + t_played([(67, 30)])
+                     + t_limited_write('t1', 4000) + t_limited_write('link', 0) + t_limited_write('t2', 100000)
+                     + t_limited_write('t2', 200000) + t_file('read', 't1'),
     'file_errors': t_file('write', 'sub/t3') + t_file('read', '/nonexistent-dir/t4') + t_file('write', '.')
                    + t_file('read', '') + t_file('write', '/nonexistent-dir/t4') + t_msg('read')
                    + t_file('write', 'loop') + t_file('write', 'long') + t_file('read', 'long')
