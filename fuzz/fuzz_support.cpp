@@ -102,6 +102,32 @@ void fail(const std::string &what)
     abort();
 }
 
+void load_plugin(const char *cls)
+{
+    hostsim::add_plugin_dir(PLUGIN_DIR);
+    if (!hostsim::load(cls)) {
+        fprintf(stderr, "%s not found under %s\n", cls, PLUGIN_DIR);
+        abort();
+    }
+}
+
+void Reentry::arm(Input &in, int outlets, const std::vector<const char *> &selectors, int max_atoms,
+                  const std::vector<const char *> &symbols)
+{
+    outlet = in.byte() % outlets;
+    sel = selector(in, selectors);
+    args = atoms(in, max_atoms, symbols);
+    armed = true;
+}
+
+bool Reentry::take(int at)
+{
+    if (!armed || outlet != at) return false;
+    armed = false;
+    log_step("from inside outlet " + std::to_string(at) + ": " + describe(sel, args));
+    return true;
+}
+
 void begin_input()
 {
     hostsim::add_plugin_dir(PLUGIN_DIR);

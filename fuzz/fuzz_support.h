@@ -51,8 +51,24 @@ std::string describe(t_symbol *sel, const std::vector<t_atom> &args);
    so far and the events seen. */
 [[noreturn]] void fail(const std::string &what);
 
+/* Loads the plug-in's binary before the first input, so that its coverage counters are known
+   to the fuzzer from the start; a binary that is not there ends the run. */
+void load_plugin(const char *cls);
 /* A fresh host for each input: instances, clocks, arrays, time, events and counters reset. */
 void begin_input();
+
+/* A message to send from inside the next emission on one outlet, as downstream objects
+   may: the plug-in must be in a state that takes it. */
+struct Reentry {
+    bool armed = false;
+    int outlet = 0;
+    t_symbol *sel = nullptr;
+    std::vector<t_atom> args;
+    void arm(Input &in, int outlets, const std::vector<const char *> &selectors, int max_atoms,
+             const std::vector<const char *> &symbols);
+    /* True, once, when a message is armed for this outlet. */
+    bool take(int at);
+};
 /* After every step: the host saw no misuse (e.g. a NaN clock delay). */
 void check_host();
 /* The events since the last call, each recorded in the log for the report. */

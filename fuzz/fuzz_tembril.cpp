@@ -42,10 +42,7 @@ struct Run {
     double elapsed = 0;
     int file_messages = 0;       /* write and read messages sent during the current step */
     int read_errors = 0;
-    bool reentry_armed = false;
-    int reentry_outlet = 0;
-    t_symbol *reentry_sel = nullptr;
-    std::vector<t_atom> reentry_args;
+    fuzz::Reentry reentry;
 };
 
 Run run;
@@ -223,10 +220,7 @@ void limited_write(Input &in)
 
 void on_emission(int outlet)
 {
-    if (!run.reentry_armed || run.reentry_outlet != outlet) return;
-    run.reentry_armed = false;
-    fuzz::log_step("from inside outlet " + std::to_string(outlet) + ":");
-    send(0, run.reentry_sel, run.reentry_args);
+    if (run.reentry.take(outlet)) send(0, run.reentry.sel, run.reentry.args);
 }
 
 /* A number as a keyboard would send it most of the time, any number now and then. */
@@ -293,12 +287,7 @@ void step(Input &in)
         send(0, sel, sel == gensym("restart") ? std::vector<t_atom>{fuzz::number_atom(in)} : std::vector<t_atom>{});
         break;
     }
-    case 8:
-        run.reentry_outlet = in.byte() % 3;
-        run.reentry_sel = fuzz::selector(in, SELECTORS);
-        run.reentry_args = fuzz::atoms(in, 3, SYMBOLS);
-        run.reentry_armed = true;
-        break;
+    case 8: run.reentry.arm(in, 3, SELECTORS, 3, SYMBOLS); break;
     default: { /* a list: atom 1 goes to the velocity inlet, then atom 0 to the left */
         std::vector<t_atom> args = fuzz::atoms(in, 3, SYMBOLS);
         send(0, &s_list, args);
@@ -311,11 +300,7 @@ void step(Input &in)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    hostsim::add_plugin_dir(PLUGIN_DIR);
-    if (!hostsim::load("tembril")) {
-        fprintf(stderr, "tembril.pd_linux not found under %s\n", PLUGIN_DIR);
-        abort();
-    }
+    fuzz::load_plugin("tembril");
     const std::string &dir = fuzz::temp_dir();
     absolute_name = dir + "/t2";
     long_name = std::string(1100, 'n');

@@ -102,11 +102,7 @@ bool nothing(const hostsim::Event &)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    hostsim::add_plugin_dir(PLUGIN_DIR);
-    if (!hostsim::load("tembril")) {
-        fprintf(stderr, "tembril.pd_linux not found under %s\n", PLUGIN_DIR);
-        abort();
-    }
+    fuzz::load_plugin("tembril");
     return 0;
 }
 

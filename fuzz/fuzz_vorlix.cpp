@@ -26,11 +26,7 @@ struct Run {
     int voices = 48;
     int open_pairs = 0; /* pitches sent whose index has not followed yet */
     double elapsed = 0;
-    /* a message to send from inside the next emission on outlet `reentry_outlet` */
-    bool reentry_armed = false;
-    int reentry_outlet = 0;
-    t_symbol *reentry_sel = nullptr;
-    std::vector<t_atom> reentry_args;
+    fuzz::Reentry reentry;
 };
 
 Run run;
@@ -106,10 +102,7 @@ void send(t_symbol *sel, const std::vector<t_atom> &args)
 /* Runs the armed message once, from inside the emission that reached the chosen outlet. */
 void on_emission(int outlet)
 {
-    if (!run.reentry_armed || run.reentry_outlet != outlet) return;
-    run.reentry_armed = false;
-    fuzz::log_step("from inside outlet " + std::to_string(outlet) + ": " + fuzz::describe(run.reentry_sel, run.reentry_args));
-    hostsim::send(run.x, 0, run.reentry_sel, run.reentry_args);
+    if (run.reentry.take(outlet)) hostsim::send(run.x, 0, run.reentry.sel, run.reentry.args);
 }
 
 /* Many numbers: slides and sets with more pitches than a message of a few atoms has. */
@@ -167,12 +160,7 @@ void step(Input &in)
         send(args.size() == 1 && args[0].a_type == A_FLOAT ? &s_float : &s_list, args);
         break;
     }
-    default:
-        run.reentry_outlet = in.byte() % 2;
-        run.reentry_sel = fuzz::selector(in, SELECTORS);
-        run.reentry_args = fuzz::atoms(in, 6, SYMBOLS);
-        run.reentry_armed = true;
-        break;
+    default: run.reentry.arm(in, 2, SELECTORS, 6, SYMBOLS); break;
     }
 }
 
@@ -180,11 +168,7 @@ void step(Input &in)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    hostsim::add_plugin_dir(PLUGIN_DIR);
-    if (!hostsim::load("vorlix")) {
-        fprintf(stderr, "vorlix.pd_linux not found under %s\n", PLUGIN_DIR);
-        abort();
-    }
+    fuzz::load_plugin("vorlix");
     return 0;
 }
 

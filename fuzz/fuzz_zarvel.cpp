@@ -376,11 +376,7 @@ void step(Input &in)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    hostsim::add_plugin_dir(PLUGIN_DIR);
-    if (!hostsim::load("zarvel")) {
-        fprintf(stderr, "zarvel.pd_linux not found under %s\n", PLUGIN_DIR);
-        abort();
-    }
+    fuzz::load_plugin("zarvel");
     return 0;
 }
 
