@@ -102,6 +102,21 @@ void fail(const std::string &what)
     abort();
 }
 
+void Clock::advance(Input &in)
+{
+    double ms = 0;
+    switch (in.byte() % 4) {
+    case 0: ms = in.byte(); break;
+    case 1: ms = near_[in.byte() % near_.size()]; break;
+    case 2: ms = in.word() % span_; break;
+    default: break;
+    }
+    if (elapsed_ + ms > budget_) ms = 0;
+    elapsed_ += ms;
+    log_step("advance " + hostsim::format_float(ms));
+    hostsim::advance(ms);
+}
+
 void load_plugin(const char *cls)
 {
     hostsim::add_plugin_dir(PLUGIN_DIR);

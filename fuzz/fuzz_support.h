@@ -51,6 +51,20 @@ std::string describe(t_symbol *sel, const std::vector<t_atom> &args);
    so far and the events seen. */
 [[noreturn]] void fail(const std::string &what);
 
+/* Logical time for one input, advanced in steps read from the input: a byte's worth of ms,
+   a time near one of the plug-in's own thresholds, up to `span` ms, or none; never more in
+   all than `budget` ms, as every tick costs. */
+class Clock {
+public:
+    Clock(std::vector<double> near, int span, double budget) : near_(near), span_(span), budget_(budget) {}
+    void advance(Input &in);
+
+private:
+    std::vector<double> near_;
+    int span_;
+    double budget_, elapsed_ = 0;
+};
+
 /* Loads the plug-in's binary before the first input, so that its coverage counters are known
    to the fuzzer from the start; a binary that is not there ends the run. */
 void load_plugin(const char *cls);
@@ -69,6 +83,18 @@ struct Reentry {
     /* True, once, when a message is armed for this outlet. */
     bool take(int at);
 };
+/* Runs the input's steps on a freshly created instance, each followed by the target's checks
+   (the first before any step: what creation allocated is not counted), then resets the host. */
+template <class Step, class Check> void run_steps(Input &in, Step step, Check check)
+{
+    hostsim::reset_allocations();
+    check();
+    while (!in.done()) {
+        step(in);
+        check();
+    }
+    hostsim::reset();
+}
 /* After every step: the host saw no misuse (e.g. a NaN clock delay). */
 void check_host();
 /* The events since the last call, each recorded in the log for the report. */

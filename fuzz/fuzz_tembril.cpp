@@ -39,7 +39,10 @@ const int TABLE_ROWS = 88;
 struct Run {
     t_pd *x = nullptr;
     std::vector<int> notes_open; /* per note being sent: 1 after its duration, 2 after its velocity */
-    double elapsed = 0;
+    /* steps near maxdiff (50 ms), the pause (500 ms), resttime (2000 ms) and the clip of a
+       duration (1 and 10000 ms) */
+    fuzz::Clock clock{{0, 0.5, 1, 29, 30, 49, 49.999, 50, 50.001, 499.9, 500, 1999, 2000, 2001, 9999, 10000, 10001},
+                      20000, MAX_INPUT_MS};
     int file_messages = 0;       /* write and read messages sent during the current step */
     int read_errors = 0;
     fuzz::Reentry reentry;
@@ -231,20 +234,6 @@ t_atom keyboard(Input &in, int low, int span)
     return fuzz::number_atom(in);
 }
 
-double advance_ms(Input &in)
-{
-    switch (in.byte() % 4) {
-    case 0: return in.byte();
-    case 1: {
-        static const double near_rules[] = {0, 0.5, 1, 29, 30, 49, 49.999, 50, 50.001, 499.9, 500,
-                                            1999, 2000, 2001, 9999, 10000, 10001};
-        return near_rules[in.byte() % (sizeof near_rules / sizeof near_rules[0])];
-    }
-    case 2: return in.word() % 20000;
-    default: return 0;
-    }
-}
-
 void step(Input &in)
 {
     switch (in.byte() % 10) {
@@ -264,14 +253,7 @@ void step(Input &in)
         send(1, a.a_type == A_FLOAT ? &s_float : &s_symbol, {a});
         break;
     }
-    case 5: {
-        double ms = advance_ms(in);
-        if (run.elapsed + ms > MAX_INPUT_MS) ms = 0;
-        run.elapsed += ms;
-        fuzz::log_step("advance " + hostsim::format_float(ms));
-        hostsim::advance(ms);
-        break;
-    }
+    case 5: run.clock.advance(in); break;
     case 6: {
         uint8_t k = in.byte() % 4;
         if (k == 2) {
@@ -323,12 +305,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!run.x) fuzz::fail("tembril could not be created");
     for (int outlet = 0; outlet < 3; outlet++)
         hostsim::on_outlet(run.x, outlet, [outlet](const hostsim::Event &) { on_emission(outlet); });
-    hostsim::reset_allocations();
-    after_step();
-    while (!in.done()) {
-        step(in);
-        after_step();
-    }
-    hostsim::reset();
+    fuzz::run_steps(in, step, after_step);
     return 0;
 }

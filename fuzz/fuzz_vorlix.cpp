@@ -25,7 +25,8 @@ struct Run {
     t_pd *x = nullptr;
     int voices = 48;
     int open_pairs = 0; /* pitches sent whose index has not followed yet */
-    double elapsed = 0;
+    /* steps near the tick periods (15 and 25 ms), the least duration (10 ms) and a skew gap */
+    fuzz::Clock clock{{0, 1, 9, 10, 14.999, 15, 15.001, 24.999, 25, 25.001, 50, 100, 12.5}, 5000, MAX_INPUT_MS};
     fuzz::Reentry reentry;
 };
 
@@ -122,19 +123,6 @@ std::vector<t_atom> numbers(Input &in, int lead)
     return args;
 }
 
-double advance_ms(Input &in)
-{
-    switch (in.byte() % 4) {
-    case 0: return in.byte();
-    case 1: {
-        static const double near_ticks[] = {0, 1, 9, 10, 14.999, 15, 15.001, 24.999, 25, 25.001, 50, 100, 12.5};
-        return near_ticks[in.byte() % (sizeof near_ticks / sizeof near_ticks[0])];
-    }
-    case 2: return in.word() % 5000;
-    default: return 0;
-    }
-}
-
 void step(Input &in)
 {
     switch (in.byte() % 8) {
@@ -147,14 +135,7 @@ void step(Input &in)
     }
     case 3: send(gensym("slide"), numbers(in, 2)); break;
     case 4: send(gensym("set"), numbers(in, 0)); break;
-    case 5: {
-        double ms = advance_ms(in);
-        if (run.elapsed + ms > MAX_INPUT_MS) ms = 0;
-        run.elapsed += ms;
-        fuzz::log_step("advance " + hostsim::format_float(ms));
-        hostsim::advance(ms);
-        break;
-    }
+    case 5: run.clock.advance(in); break;
     case 6: {
         std::vector<t_atom> args = fuzz::atoms(in, 6, SYMBOLS);
         send(args.size() == 1 && args[0].a_type == A_FLOAT ? &s_float : &s_list, args);
@@ -184,12 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     run.voices = voices_for(arg);
     hostsim::on_outlet(run.x, 0, [](const hostsim::Event &) { on_emission(0); });
     hostsim::on_outlet(run.x, 1, [](const hostsim::Event &) { on_emission(1); });
-    hostsim::reset_allocations();
-    after_step();
-    while (!in.done()) {
-        step(in);
-        after_step();
-    }
-    hostsim::reset();
+    fuzz::run_steps(in, step, after_step);
     return 0;
 }

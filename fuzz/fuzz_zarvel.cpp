@@ -387,13 +387,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     run = Run();
     run.z = hostsim::create("zarvel", "", "z");
     if (!run.z) fuzz::fail("zarvel could not be created");
-    hostsim::reset_allocations();
     fuzz::take_events();
-    while (!in.done()) {
-        step(in);
+    fuzz::run_steps(in, step, [] {
         fuzz::check_host();
         if (!fuzz::take_events().empty()) fuzz::fail("a step outside a message made zarvel speak");
-    }
-    hostsim::reset();
+    });
     return 0;
 }
