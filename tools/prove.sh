@@ -93,7 +93,7 @@ fuzz_runs() {
             echo "$name failed: the input is in $work/found/ (replay it: FUZZ_VERBOSE=1 $bin $work/found/*)" >&2
             return 1
         fi
-        done_line=$(grep -E '^#[0-9]+ +DONE' "$work/log" | tail -n 1)
+        done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$work/log" | tail -n 1)
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
         rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/log")
         cov=$(echo "$done_line" | sed -n 's/.*cov: \([0-9]*\).*/\1/p')
