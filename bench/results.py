@@ -17,10 +17,10 @@ ROWS = [
      'one pair of outlet calls from a bare tick', 'vorlix'),
     ('vorlix_bench', 'BM_TickSkew', 'BM_OutletFloorByMessage', 'skew message, 47 silent voices and the sounding one',
      'the same 48 pairs of outlet calls from a bare message', 'vorlix'),
-    ('tembril_bench', 'BM_TickWithChoice', 'BM_RowPass', 'tick: one note out (3 outlet calls), then a choice over a row of 88',
-     'one plain pass summing a row of 88 cells', 'tembril_tick'),
-    ('tembril_bench', 'BM_TickAtDeadEnd', 'BM_RowPass', 'tick at a dead end: one note out, one pass over the row, restart',
-     'one plain pass summing a row of 88 cells', 'tembril_tick'),
+    ('tembril_bench', 'BM_TickWithChoice', 'BM_TickFloor', 'tick: one note out, then a choice over a row of 88',
+     'a stand-in tick making the same three outlet calls and clock call', 'tembril_tick'),
+    ('tembril_bench', 'BM_TickAtDeadEnd', 'BM_TickFloor', 'tick at a dead end: one note out, one pass, restart',
+     'a stand-in tick making the same three outlet calls and clock call', 'tembril_tick'),
 ]
 for n in (1024, 4096, 65536, 1048576):
     for kind, what in (('sines', 'eight sinusoids over noise, 16 slots'), ('noise', 'random bins, N/2 slots')):
@@ -41,49 +41,60 @@ ALONE = [
 
 NOTES = {
     'vorlix': 'A vorlix tick costs little more than the outlet calls it must make: the glide arithmetic per voice '
-              'is a few floating-point operations beside two calls into the host.',
-    'tembril_tick': 'A tembril tick also makes three outlet calls and a clock call, which the plain row pass does '
-                    'not. The choice itself is what the tick with a choice costs beyond the dead-end tick (which makes '
-                    'the same calls and the same summing pass, but no draw and no walk), plus one pass: see the line '
-                    '"choice alone" below, about two passes as the choice needs (the sum, then a walk that stops on '
-                    'average half-way along a row of equal weights, and `random()`).',
-    'zarvel_pass': 'Against the plain pass, zarvel also forms a windowed power per bin, tests each centre against its '
-                   'four neighbours and the threshold, and refines and gain-corrects each peak it keeps (a division, '
-                   'a square root and three sines); it reads only half of each input vector, the plain pass all of it.',
-    'zarvel_pass_noise': 'With random bins about one centre in five qualifies and every one of them is refined: the '
-                         'three sines of the gain correction per peak dominate ({per_peak} per peak found, at N = '
-                         '65536). At N = 1048576 the threshold, a fixed fraction of the total power, lets far fewer '
-                         'bins through, so the figure falls back towards that of the sinusoids.',
-    'zarvel_fft': 'Finding the peaks costs a fraction of the FFT that made the spectrum.',
-    'zarvel_fft_noise': 'Finding the peaks costs a fraction of the FFT that made the spectrum; with random bins the '
-                        'many refined peaks bring it close to the FFT at small and middle sizes.',
+              'is a few floating-point operations beside two calls into the host, which records every value '
+              'sent (the host\'s own cost, the same in figure and floor).',
+    'tembril_tick': 'A tembril tick makes three outlet calls and a clock call besides its choice; the stand-in makes '
+                    'exactly those. The choice is the difference, set against the plain pass in the first line of '
+                    'the table: it sums the row (one pass), walks it to the drawn weight (half a pass on average '
+                    'with equal weights) and calls `random()`, which takes a lock in glibc.',
+    'zarvel_pass': 'zarvel reads half of each input vector twice (the total power, then the scan), the plain pass all '
+                   'of it once, so the memory traffic is alike. Beyond it, zarvel forms a windowed power per bin and '
+                   'tests each centre against its four neighbours and the threshold; at small N the fixed cost of '
+                   'the message (the host\'s dispatch, four array look-ups, two redraws: the smallest accepted '
+                   'message below) is a large share.',
+    'zarvel_pass_noise': 'With random bins about one centre in five qualifies and each one is refined and '
+                         'gain-corrected (a division, a square root and three sines: {per_peak} per peak found at '
+                         'N = 65536), which dominates. At N = 1048576 the threshold, a fixed fraction of the total '
+                         'power, lets far fewer bins through, and the figure falls back towards the sinusoids\'.',
+    'zarvel_fft': 'FFTW\'s planned, vectorised transform costs a few nanoseconds per point. The total power that '
+                  'zarvel needs first is one chain of dependent double additions, in the fixed ascending order that '
+                  'keeps every result exact to the bit (never rounded, no second accumulator), so it costs an addition\'s '
+                  'latency per bin; the scan then adds the windowed power and the tests. Searching is thus of the '
+                  'order of the FFT itself at small sizes and below it at large ones, where the FFT\'s N log N '
+                  'grows faster than the search\'s N.',
+    'zarvel_fft_noise': 'With random bins the refinement of the many peaks adds to the search (see the note on the '
+                        'plain pass). The three sines of each gain correction could be one sine and one cosine '
+                        '(sin(p ± π̃) expands into sin p and cos p), but the result would then differ from the '
+                        'formula in its last bits now and then, and the slots must be exact to the bit.',
 }
 
 
+UNIT_NS = {'ns': 1, 'us': 1e3, 'ms': 1e6, 's': 1e9}
+
+
 def load(paths):
-    results, context = {}, None
+    """Per (program, benchmark): the median CPU and wall time of its repetitions (or of its one
+    run), their spread (coefficient of variation) and the peaks counter."""
+    results, context = {}, {}
     for path in paths:
         with open(path) as f:
             data = json.load(f)
         context = context or data.get('context', {})
         program = os.path.basename(path).rsplit('.', 1)[0]
         for b in data['benchmarks']:
-            # the median of the repetitions where there are several, else the one run
-            if b.get('run_type') == 'aggregate':
-                if b.get('aggregate_name') != 'median':
-                    continue
-                name = b['run_name']
-            else:
-                name = b['name']
-                if (program, name) in results and results[(program, name)].get('aggregate'):
-                    continue
-            entry = {'peaks': b.get('peaks'), 'ns': b['cpu_time'] * {'ns': 1, 'us': 1e3, 'ms': 1e6, 's': 1e9}[b['time_unit']],
-                     'real_ns': b['real_time'] * {'ns': 1, 'us': 1e3, 'ms': 1e6, 's': 1e9}[b['time_unit']],
-                     'aggregate': b.get('run_type') == 'aggregate'}
+            kind = b.get('aggregate_name') if b.get('run_type') == 'aggregate' else 'single'
+            if kind not in ('single', 'median', 'cv'):
+                continue
+            entry = results.setdefault((program, b['run_name']), {})
+            if kind == 'cv':
+                entry['cv'] = b['cpu_time']
+                continue
+            entry['ns'] = b['cpu_time'] * UNIT_NS[b['time_unit']]
+            entry['real_ns'] = b['real_time'] * UNIT_NS[b['time_unit']]
+            entry['peaks'] = b.get('peaks')
             if b.get('error_occurred'):
                 entry['error'] = b.get('error_message', 'error')
-            results[(program, name)] = entry
-    return results, context or {}
+    return results, context
 
 
 def show(ns):
@@ -105,50 +116,69 @@ def cpu_model():
     return platform.processor() or 'unknown'
 
 
+def measured(results, program, name):
+    entry = results.get((program, name))
+    return entry if entry and 'ns' in entry and 'error' not in entry else None
+
+
+def spread(*entries):
+    cvs = [e['cv'] for e in entries if 'cv' in e]
+    return '%.0f%%' % (100 * max(cvs)) if cvs else '-'
+
+
 def main(out, paths):
     results, context = load(paths)
     lines = ['# Benchmark results', '',
              'Written by `bench/run.sh` from one run of every benchmark program on this machine: %s, %s CPUs '
              '(load average %s when the run began), %s. Times are CPU time per iteration, the median of the '
-             'repetitions; each ratio divides a figure by its floor from the same run.' % (
+             'repetitions, run interleaved so that a figure and its floor meet the same disturbances; the '
+             'spread is the larger coefficient of variation of the two. Each ratio divides a figure by its floor '
+             'from the same run.' % (
                  cpu_model(), context.get('num_cpus', '?'),
                  ', '.join('%.2f' % x for x in context.get('load_avg', [])) or '?', context.get('date', '')),
              '',
-             '| plug-in | figure | time | floor | floor time | ratio | note |',
-             '|---|---|---|---|---|---|---|']
-    notes_used = []
-    missing = []
-    for program, figure, floor, what, floor_what, key in ROWS:
-        a, b = results.get((program, figure)), results.get((program, floor))
-        if not a or not b or 'error' in a or 'error' in b:
-            missing.append('%s %s / %s' % (program, figure, floor))
-            continue
+             '| plug-in | figure | time | floor | floor time | ratio | spread | note |',
+             '|---|---|---|---|---|---|---|---|']
+    notes_used, missing = [], []
+
+    def row(program, what, figure, floor_what, floor, key):
         if key not in notes_used:
             notes_used.append(key)
-        lines.append('| %s | %s | %s | %s | %s | %.2f | [%d] |' % (
-            program.replace('_bench', ''), what, show(a['ns']), floor_what, show(b['ns']), a['ns'] / b['ns'],
-            notes_used.index(key) + 1))
-    tick, dead, row = (results.get(('tembril_bench', n)) for n in ('BM_TickWithChoice', 'BM_TickAtDeadEnd', 'BM_RowPass'))
-    if tick and dead and row:
-        choice = tick['ns'] - dead['ns'] + row['ns']
-        lines.append('| tembril | choice alone: tick with a choice, less the dead-end tick, plus one pass | %s | '
-                     'one plain pass summing a row of 88 cells | %s | %.2f | [%d] |' % (
-                         show(choice), show(row['ns']), choice / row['ns'], notes_used.index('tembril_tick') + 1))
-    noise, sines = results.get(('zarvel_bench', 'BM_zarvel_noise/65536')), results.get(('zarvel_bench', 'BM_zarvel_sines/65536'))
+        lines.append('| %s | %s | %s | %s | %s | %.2f | %s | [%d] |' % (
+            program, what, show(figure['ns']), floor_what, show(floor['ns']), figure['ns'] / floor['ns'],
+            spread(figure, floor), notes_used.index(key) + 1))
+
+    tick, standin, plain = (measured(results, 'tembril_bench', n) for n in ('BM_TickWithChoice', 'BM_TickFloor', 'BM_RowPass'))
+    if tick and standin and plain:
+        choice = {'ns': tick['ns'] - standin['ns']}
+        choice.update({'cv': max(tick.get('cv', 0), standin.get('cv', 0))})
+        row('tembril', 'a choice: the tick with a choice less the stand-in tick below', choice,
+            'one plain pass summing a row of 88 cells', plain, 'tembril_tick')
+    else:
+        missing.append('tembril_bench BM_TickWithChoice / BM_TickFloor / BM_RowPass')
+    for program, figure, floor, what, floor_what, key in ROWS:
+        a, b = measured(results, program, figure), measured(results, program, floor)
+        if not a or not b:
+            missing.append('%s %s / %s' % (program, figure, floor))
+            continue
+        row(program.replace('_bench', ''), what, a, floor_what, b, key)
+
+    noise, sines = measured(results, 'zarvel_bench', 'BM_zarvel_noise/65536'), measured(results, 'zarvel_bench', 'BM_zarvel_sines/65536')
     per_peak = '?'
     if noise and sines and noise.get('peaks') and sines.get('peaks') is not None and noise['peaks'] > sines['peaks']:
         per_peak = show((noise['ns'] - sines['ns']) / (noise['peaks'] - sines['peaks']))
     lines += ['', 'Notes:', '']
     for i, key in enumerate(notes_used):
         lines.append('%d. %s' % (i + 1, NOTES[key].format(per_peak=per_peak)))
-    lines += ['', 'Figures without a floor of their own, for scale:', '', '| plug-in | figure | time | wall time |',
-              '|---|---|---|---|']
+    lines += ['', 'Figures without a floor of their own, for scale:', '',
+              '| plug-in | figure | time | wall time | spread |', '|---|---|---|---|---|']
     for program, figure, what in ALONE:
-        a = results.get((program, figure))
-        if not a or 'error' in a:
+        a = measured(results, program, figure)
+        if not a:
             missing.append('%s %s' % (program, figure))
             continue
-        lines.append('| %s | %s | %s | %s |' % (program.replace('_bench', ''), what, show(a['ns']), show(a['real_ns'])))
+        lines.append('| %s | %s | %s | %s | %s |' % (program.replace('_bench', ''), what, show(a['ns']),
+                                                     show(a['real_ns']), spread(a)))
     lines += ['', 'The table file\'s write syncs the new file to disk before it replaces the old one, so that a '
               'failure never loses a saved table; its wall time beyond its CPU time is that wait. Its read is '
               'the standard library\'s `fscanf` of 30976 numbers.']

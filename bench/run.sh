@@ -1,11 +1,12 @@
 #!/bin/sh
 # Runs every plug-in benchmark once and writes bench/RESULTS.md: each figure beside its floor
 # from the same run.  usage: bench/run.sh [BUILD_DIR]   (default: build, configured if needed)
-# BENCH_REPETITIONS (default 5) sets the repetitions whose median is kept.
+# BENCH_REPETITIONS (default 15) sets the repetitions whose median is kept; they run
+# interleaved, so that a figure and its floor meet the same disturbances of the machine.
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build}
-reps=${BENCH_REPETITIONS:-5}
+reps=${BENCH_REPETITIONS:-15}
 programs="vorlix tembril zarvel"
 
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -18,7 +19,8 @@ rm -rf "$out"
 mkdir -p "$out"
 for p in $programs; do
     echo "== ${p}_bench"
-    "$build/bench/$p/${p}_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+    "$build/bench/$p/${p}_bench" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+        --benchmark_min_time=0.1 --benchmark_report_aggregates_only=true \
         --benchmark_out="$out/${p}_bench.json" --benchmark_out_format=json
 done
 python3 bench/results.py bench/RESULTS.md "$out"/*.json

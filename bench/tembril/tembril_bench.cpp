@@ -1,5 +1,6 @@
 /* tembril's costs on the headless host: one tick with its choice, a note-on/off pair, a write
-   and a read of the table file, and for scale one plain pass over a row of 88 cells. */
+   and a read of the table file, and for scale one plain pass over a row of 88 cells and a
+   stand-in tick that makes the same host calls with no choice. */
 #include "hostsim.h"
 
 #include <benchmark/benchmark.h>
@@ -81,6 +82,67 @@ void BM_TickAtDeadEnd(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TickAtDeadEnd);
+
+/* ---- the tick's floor: an object whose tick makes the same three outlet calls and the
+   same clock call as tembril's, and chooses nothing ---- */
+
+struct t_standin {
+    t_object header;
+    t_clock *clock;
+    t_outlet *note_outlet, *velocity_outlet, *duration_outlet;
+};
+
+t_class *standin_class;
+
+void standin_tick(t_standin *x)
+{
+    outlet_float(x->duration_outlet, 100);
+    outlet_float(x->velocity_outlet, 100);
+    outlet_float(x->note_outlet, 81);
+    clock_delay(x->clock, 1);
+}
+
+void *standin_new()
+{
+    t_standin *x = (t_standin *)pd_new(standin_class);
+    x->clock = clock_new(x, (t_method)standin_tick);
+    x->note_outlet = outlet_new(&x->header, &s_float);
+    x->velocity_outlet = outlet_new(&x->header, &s_float);
+    x->duration_outlet = outlet_new(&x->header, &s_float);
+    return x;
+}
+
+void standin_free(t_standin *x)
+{
+    clock_free(x->clock);
+}
+
+void standin_bang(t_standin *x)
+{
+    clock_delay(x->clock, 0);
+}
+
+/* The stand-in's tick, timed as BM_TickWithChoice times tembril's. */
+void BM_TickFloor(benchmark::State &state)
+{
+    add_plugin_dir(PLUGIN_DIR);
+    reset();
+    if (!standin_class) {
+        standin_class = class_new(gensym("tembril_standin"), (t_newmethod)standin_new, (t_method)standin_free,
+                                  sizeof(t_standin), CLASS_DEFAULT, A_NULL);
+        class_addbang(standin_class, (t_method)standin_bang);
+    }
+    t_pd *x = create("tembril_standin", "", "s");
+    send(x, "");
+    int n = 0;
+    for (auto _ : state) {
+        advance(1);
+        if (++n % 1024 == 0) clear_events();
+    }
+    state.SetItemsProcessed(state.iterations());
+    reset();
+}
+BENCHMARK(BM_TickFloor);
 
 /* A note-on and its note-off while recording, velocity first as a keyboard sends them. */
 void BM_NoteOnOff(benchmark::State &state)
