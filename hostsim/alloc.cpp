@@ -1,6 +1,8 @@
 /* Counts the heap allocations plug-in code makes. Normally by standing in for malloc and its
    relatives (the executable's definitions win over libc's for the whole process); under a
-   sanitizer, which owns malloc itself, through its allocation hook. */
+   sanitizer, which owns malloc itself, through its allocation hook.  valgrind replaces the
+   executable's malloc too, unless run with --soname-synonyms=somalloc=nouserintercepts: then
+   these definitions stay and pass each request on to libc's, which valgrind watches. */
 #include "internal.h"
 
 #include <cstddef>

@@ -11,7 +11,7 @@
 #include <cstring>
 
 namespace hs {
-int counting = 0;
+thread_local int counting = 0;
 long allocs = 0;
 double now = 0;
 t_float samplerate = 44100;

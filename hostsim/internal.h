@@ -82,8 +82,10 @@ struct HsInstance {
 
 namespace hs {
 
-/* Set while plug-in code runs; host entry points clear it for their own work. */
-extern int counting;
+/* Set while plug-in code runs; host entry points clear it for their own work.  Per thread:
+   plug-in code runs on the host's one thread, and what other threads of the process (a
+   sanitizer's, a fuzzer's) allocate meanwhile is not the plug-in's. */
+extern thread_local int counting;
 extern long allocs;
 
 struct HostCode {        /* put at the top of every host entry point */

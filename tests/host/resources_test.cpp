@@ -5,11 +5,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 using namespace hostsim;
 
 namespace {
+
+void *volatile probe_sink_for_thread; /* keeps the other thread's allocations from being elided */
 
 /* A patch directory and a search-path directory, each with files of one line. */
 struct Resources : ProbeHost {
@@ -176,6 +180,32 @@ TEST_F(Resources, AllocationCounterCountsOnlyPluginRequests)
     send(p, "alloc malloc");
     reset();
     EXPECT_EQ(allocations(), 0);
+}
+
+/* Plug-in code runs on the host's one thread: what another thread of the process allocates
+   meanwhile (a sanitizer's, a fuzzer's, the test's own) is not the plug-in's. */
+TEST_F(Resources, AllocationsOfOtherThreadsAreNotCounted)
+{
+    t_pd *p = create("probe", "", "p");
+    std::atomic<bool> stop{false};
+    std::atomic<long> made{0};
+    std::thread other([&] {
+        while (!stop) {
+            probe_sink_for_thread = malloc(32);
+            free(probe_sink_for_thread);
+            made++;
+            std::this_thread::yield();
+        }
+    });
+    while (made == 0) std::this_thread::yield();
+    reset_allocations();
+    long before = made;
+    send(p, "spin 50");
+    long during = made - before, counted = allocations();
+    stop = true;
+    other.join();
+    EXPECT_GT(during, 0) << "the other thread allocated while the plug-in ran";
+    EXPECT_EQ(counted, 0);
 }
 
 } // namespace

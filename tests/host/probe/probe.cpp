@@ -2,9 +2,11 @@
    behaviour of the host that the externals rely on and report what they saw. */
 #include "pdhost.h"
 
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 namespace {
 
@@ -269,6 +271,18 @@ void probe_alloc(t_probe *, t_symbol *kind)
     free(probe_sink);
 }
 
+/* spin MS: plug-in code that runs for MS milliseconds of wall time without calling the host,
+   letting other threads run meanwhile even where only one runs at a time (valgrind) */
+void probe_spin(t_probe *, t_floatarg ms)
+{
+    struct timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    do {
+        sched_yield();
+        clock_gettime(CLOCK_MONOTONIC, &now);
+    } while ((now.tv_sec - start.tv_sec) * 1e3 + (now.tv_nsec - start.tv_nsec) / 1e6 < ms);
+}
+
 void probe_hostcalls(t_probe *x)
 {
     post("probe: a line long enough to be kept outside the string itself");
@@ -366,6 +380,7 @@ PDHOST_EXPORT void probe_setup(void)
     class_addmethod(probe_class, (t_method)probe_scale, gensym("scale"), A_SYMBOL, A_FLOAT, A_NULL);
     class_addmethod(probe_class, (t_method)probe_floats, gensym("floats"), A_SYMBOL, A_NULL);
     class_addmethod(probe_class, (t_method)probe_alloc, gensym("alloc"), A_SYMBOL, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_spin, gensym("spin"), A_FLOAT, A_NULL);
 
     probe_list_class = class_new(gensym("probe_list"), (t_newmethod)probe_list_new, 0,
                                  sizeof(t_probe_list), CLASS_DEFAULT, A_NULL);

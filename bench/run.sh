@@ -1,0 +1,25 @@
+#!/bin/sh
+# Runs every plug-in benchmark once and writes bench/RESULTS.md: each figure beside its floor
+# from the same run.  usage: bench/run.sh [BUILD_DIR]   (default: build, configured if needed)
+# BENCH_REPETITIONS (default 5) sets the repetitions whose median is kept.
+set -eu
+cd "$(dirname "$0")/.."
+build=${1:-build}
+reps=${BENCH_REPETITIONS:-5}
+programs="vorlix tembril zarvel"
+
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+targets=""
+for p in $programs; do targets="$targets ${p}_bench"; done
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target $targets
+
+out=$build/bench-results
+rm -rf "$out"
+mkdir -p "$out"
+for p in $programs; do
+    echo "== ${p}_bench"
+    "$build/bench/$p/${p}_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+        --benchmark_out="$out/${p}_bench.json" --benchmark_out_format=json
+done
+python3 bench/results.py bench/RESULTS.md "$out"/*.json
+echo "wrote bench/RESULTS.md"
