@@ -5,8 +5,11 @@ set -eu
 cd "$(dirname "$0")"
 what=${1:-demo}
 
+# The test command also runs the sanitizer, valgrind and fuzzing stages of .ci/run.
+pkgs="puredata-dev cmake g++ make libgtest-dev libbenchmark-dev libfftw3-dev pkg-config"
+[ "$what" = test ] && pkgs="$pkgs clang-14 libclang-rt-14-dev llvm-14 valgrind"
 need=""
-for pkg in puredata-dev cmake g++ make libgtest-dev libbenchmark-dev libfftw3-dev pkg-config; do
+for pkg in $pkgs; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
 if [ -n "$need" ]; then
