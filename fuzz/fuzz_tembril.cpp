@@ -289,7 +289,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     SYMBOLS[SYMBOLS.size() - 2] = absolute_name.c_str();
     SYMBOLS.back() = long_name.c_str();
     if (symlink("t1", (dir + "/link").c_str()) != 0 || symlink("loop", (dir + "/loop").c_str()) != 0) abort();
-    fuzz::write_file(dir + "/junk", "1 2 3 4\n5 6 seven 8\n");
     return 0;
 }
 
@@ -297,7 +296,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Input in(data, size);
     fuzz::begin_input();
+    /* every input finds the same files: none written yet, and junk as it was (a write may
+       have replaced it) */
     for (const char *name : PLAIN_FILES) unlink((fuzz::temp_dir() + "/" + name).c_str());
+    fuzz::write_file(fuzz::temp_dir() + "/junk", "1 2 3 4\n5 6 seven 8\n");
     run = Run();
     hostsim::set_patch_dir(fuzz::temp_dir());
     fuzz::log_step("create tembril");
