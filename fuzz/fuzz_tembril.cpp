@@ -33,8 +33,8 @@ const char *const FIXED_FILES[] = {"link", "loop", "junk"};
 const double MAX_INPUT_MS = 60000;
 /* What one write or read may allocate: the stream that fdopen makes. */
 const long FILE_ALLOCATIONS = 1;
-/* A read gives at most one error line per row of the table. */
-const int TABLE_ROWS = 88;
+/* The table's rows and columns: a read gives at most one error line per row. */
+const int TABLE_SIZE = 88;
 
 struct Run {
     t_pd *x = nullptr;
@@ -60,7 +60,7 @@ bool ends_with(const std::string &s, const std::string &tail)
 bool file_line(const std::string &text)
 {
     if (text.size() > MAXPDSTRING - 2) return false;
-    if (ends_with(text, ": read error")) return ++run.read_errors <= TABLE_ROWS * run.file_messages;
+    if (ends_with(text, ": read error")) return ++run.read_errors <= TABLE_SIZE * run.file_messages;
     return ends_with(text, ": can't create") || ends_with(text, ": write error") || ends_with(text, ": can't open");
 }
 
@@ -157,13 +157,13 @@ void send(int inlet, t_symbol *sel, const std::vector<t_atom> &args)
 bool whole_table(const std::string &text)
 {
     size_t at = 0;
-    for (int row = 0; row < TABLE_ROWS; row++) {
-        for (int col = 0; col <= TABLE_ROWS; col++) {
+    for (int row = 0; row < TABLE_SIZE; row++) {
+        for (int col = 0; col <= TABLE_SIZE; col++) {
             size_t end = text.find('\n', at);
             if (end == std::string::npos) return false;
             std::string line = text.substr(at, end - at);
             at = end + 1;
-            if (col == TABLE_ROWS) {
+            if (col == TABLE_SIZE) {
                 if (!line.empty()) return false;
                 continue;
             }
