@@ -76,7 +76,7 @@ VORLIX = {
     'interrupted': num(8) + v_set(40, list(range(8))) + v_reenter(0, 'stop') + v_slide(1, 50, 60, list(range(8)))
                    + v_advance(25) * 3 + v_reenter(1, 'slide', anum(3), anum(100), anum(80)) + v_msg('bang')
                    + v_slide(3, 100, 70, [0]) + v_advance(25) * 6,
-    'specials': num(48) + v_msg('set', anum('nan'), anum('inf'), anum('-inf'), anum('-0'))
+    'odd-values': num(48) + v_msg('set', anum('nan'), anum('inf'), anum('-inf'), anum('-0'))
                 + v_msg('slide', anum('nan'), anum('inf'), anum('FLT_MAX'), anum('-inf'))
                 + v_advance(25) * 2 + v_msg('skew', anum('inf')) + v_advance(200) + v_msg('mode', anum(2))
                 + v_msg('print') + v_msg('slide', asym(1), anum(10), anum(60)),
@@ -199,7 +199,7 @@ ZARVEL = {
               + z_delete('a') + z_array('a', 7) + z_list(1024, 're', 'im', 8, 'f', 'a') + z_array('a', 8)
               + z_spectrum((100.5, 2, 0.3), (200.25, 1, 0), (300, 0.5, 2)) + z_list(1024, 're', 'im', 8, 'f', 'a')
               + z_list(1024, 're', 'im', 8, 'f', 'x') + z_list(1024, 're', 'im', 6, 'a', 'a'),
-    'specials': z_array('re', 256) + z_array('im', 256) + z_array('f', 32) + z_array('a', 32)
+    'odd-values': z_array('re', 256) + z_array('im', 256) + z_array('f', 32) + z_array('a', 32)
                 + z_spectrum((30.5, 1, 0)) + z_specials('re', (31, 'nan'), (40, 'inf'), (0, '-inf'))
                 + z_specials('im', (0, 'nan'), (60, 'FLT_MAX')) + z_list(256, 're', 'im', 32, 'f', 'a'),
     'truncated': z_array('re', 16) + z_array('im', 16) + z_array('f', 1) + z_array('a', 1)
@@ -223,7 +223,7 @@ TEMBRIL_FILE = {
     'one_line': compact(lambda i, j: (i, j, 1, 2), rows=3),
     'tabs': compact(lambda i, j: (0, 80.7, -20.9, 1e3), rows=2, sep='\t\n\n'),
     'letters': b'1 2 3 4\n5 6 x 8\n9 10 11 12\n',
-    'specials': b'nan inf -inf 1e39\n-0 0x1p4 1e-45 2147483648\n-2147483649 99.9 -1.5 -0.5\n',
+    'odd-values': b'nan inf -inf 1e39\n-0 0x1p4 1e-45 2147483648\n-2147483649 99.9 -1.5 -0.5\n',
     'empty': b'',
     'long_number': b'0' * 2000 + b'1 2 3 4\n',
 }
