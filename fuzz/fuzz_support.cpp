@@ -37,7 +37,7 @@ float Input::raw_float()
     return f;
 }
 
-float special_float(uint8_t k)
+float boundary_float(uint8_t k)
 {
     static const float table[] = {
         NAN, INFINITY, -INFINITY, -0.0f, 0.0f, 1, -1, 0.5f, -0.5f, 0.9f, 1.9f, -1.5f, 2.7f,
@@ -52,7 +52,7 @@ t_atom number_atom(Input &in)
 {
     switch (in.byte() % 5) {
     case 0: return hostsim::fatom((int8_t)in.byte());
-    case 1: return hostsim::fatom(special_float(in.byte()));
+    case 1: return hostsim::fatom(boundary_float(in.byte()));
     case 2: return hostsim::fatom(in.raw_float());
     case 3: return hostsim::fatom(in.byte() * 0.25);
     default: return hostsim::fatom((int16_t)in.word());

@@ -30,7 +30,7 @@ private:
 
 /* Numbers that sit on a boundary of some rule: NaN, both infinities, both zeros, huge values,
    the int limits, and values just either side of the plug-ins' thresholds. */
-float special_float(uint8_t k);
+float boundary_float(uint8_t k);
 
 /* One atom of any kind: small integers, boundary values, raw bit patterns, large integers and
    symbols from `symbols` (a fixed list, so the host's symbol table stays bounded). */

@@ -154,7 +154,7 @@ void fill(Input &in)
         break;
     case 3: {
         uint32_t seed = in.word();
-        float scale = fuzz::special_float(in.byte());
+        float scale = fuzz::boundary_float(in.byte());
         for (t_word &e : w) {
             seed = seed * 1664525u + 1013904223u;
             e.w_float = scale * (float)((seed >> 8) / 8388608.0 - 1);
@@ -163,7 +163,7 @@ void fill(Input &in)
     }
     case 4: fill_spectrum(in); break;
     default:
-        for (int k = 0, m = in.byte() % 8; k < m; k++) w[in.word() % n].w_float = fuzz::special_float(in.byte());
+        for (int k = 0, m = in.byte() % 8; k < m; k++) w[in.word() % n].w_float = fuzz::boundary_float(in.byte());
         break;
     }
 }

@@ -20,14 +20,14 @@ def num(v):
         return [3, int(v * 4)]
     return [2] + list(struct.pack('<f', v))
 
-SPECIAL = {'nan': 0, 'inf': 1, '-inf': 2, '-0': 3, '1e12': 26, '2^31': 28, 'FLT_MAX': 31, 'denormal': 34}
+BOUNDARY = {'nan': 0, 'inf': 1, '-inf': 2, '-0': 3, '1e12': 26, '2^31': 28, 'FLT_MAX': 31, 'denormal': 34}
 
-def special(name):
-    return [1, SPECIAL[name]]
+def boundary(name):
+    return [1, BOUNDARY[name]]
 
 def anum(v):
     """A number through fuzz::any_atom (its first byte says: not a symbol)."""
-    return [1] + (special(v) if isinstance(v, str) else num(v))
+    return [1] + (boundary(v) if isinstance(v, str) else num(v))
 
 def asym(index):
     return [0, index]
@@ -112,7 +112,7 @@ def t_velocity(v):
 
 def t_note_with(note, velocity):
     """A note whose velocity is any number atom (fuzz_tembril's keyboard() past 200)."""
-    return [2, 200] + (special(velocity) if isinstance(velocity, str) else num(velocity)) + [note - 21]
+    return [2, 200] + (boundary(velocity) if isinstance(velocity, str) else num(velocity)) + [note - 21]
 
 def t_played(pairs):
     out = t_steer('record')
@@ -170,10 +170,10 @@ def z_spectrum(*sines):
 def z_spike(name, k, v):
     return [7, Z_NAMES.index(name), 1] + word(k) + num(v)
 
-def z_specials(name, *picks):
+def z_boundaries(name, *picks):
     out = [7, Z_NAMES.index(name), 5, len(picks)]
     for k, which in picks:
-        out += word(k) + [SPECIAL[which]]
+        out += word(k) + [BOUNDARY[which]]
     return out
 
 def z_list(n, re, im, npeak, f, a, shape=255):
@@ -200,8 +200,8 @@ ZARVEL = {
               + z_spectrum((100.5, 2, 0.3), (200.25, 1, 0), (300, 0.5, 2)) + z_list(1024, 're', 'im', 8, 'f', 'a')
               + z_list(1024, 're', 'im', 8, 'f', 'x') + z_list(1024, 're', 'im', 6, 'a', 'a'),
     'odd-values': z_array('re', 256) + z_array('im', 256) + z_array('f', 32) + z_array('a', 32)
-                + z_spectrum((30.5, 1, 0)) + z_specials('re', (31, 'nan'), (40, 'inf'), (0, '-inf'))
-                + z_specials('im', (0, 'nan'), (60, 'FLT_MAX')) + z_list(256, 're', 'im', 32, 'f', 'a'),
+                + z_spectrum((30.5, 1, 0)) + z_boundaries('re', (31, 'nan'), (40, 'inf'), (0, '-inf'))
+                + z_boundaries('im', (0, 'nan'), (60, 'FLT_MAX')) + z_list(256, 're', 'im', 32, 'f', 'a'),
     'truncated': z_array('re', 16) + z_array('im', 16) + z_array('f', 1) + z_array('a', 1)
                  + z_list(16, 're', 'im', 1, 'f', 'a', shape=3) + z_list(16, 're', 'im', 1, 'f', 'a', shape=30)
                  + [4, 0] + atoms(anum(16), asym(0), asym(1), anum(1), anum(1), asym(3)),
