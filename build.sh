@@ -7,7 +7,7 @@ what=${1:-demo}
 
 # The test command also runs the sanitizer, valgrind and fuzzing stages of .ci/run.
 pkgs="puredata-dev cmake g++ make libgtest-dev libbenchmark-dev libfftw3-dev pkg-config"
-[ "$what" = test ] && pkgs="$pkgs clang-14 libclang-rt-14-dev llvm-14 valgrind"
+[ "$what" = test ] && pkgs="$pkgs clang-14 libclang-rt-14-dev llvm-14 valgrind python3"
 need=""
 for pkg in $pkgs; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
