@@ -1,7 +1,7 @@
 /* The heap-use fixture: each step resets the host's allocation counter, runs, and checks it. */
 #include "alloc_fixture.h"
+#include "temp_dir.h"
 
-#include <ftw.h>
 #include <stdlib.h>
 
 using namespace hostsim;
@@ -12,9 +12,8 @@ void HeapUse::SetUp()
 {
     add_plugin_dir(PLUGIN_DIR);
     reset();
-    char tmpl[] = "/tmp/pdext-alloc-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = temp_dir_new("pdext-alloc");
+    ASSERT_FALSE(dir.empty());
     set_patch_dir(dir);
 }
 
@@ -22,8 +21,7 @@ void HeapUse::TearDown()
 {
     EXPECT_EQ(host_errors(), 0);
     reset();
-    nftw(dir.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return remove(p); }, 16,
-         FTW_DEPTH | FTW_PHYS);
+    temp_dir_remove(dir);
 }
 
 void HeapUse::quiet(t_pd *x, std::initializer_list<const char *> messages, int inlet)

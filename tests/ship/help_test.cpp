@@ -2,6 +2,7 @@
    the plug-in, connections within the real inlet and outlet counts, a legible layout, meta and
    reference sections, and message boxes that the loaded plug-in accepts. */
 #include "hostsim.h"
+#include "temp_dir.h"
 #include "pdpatch.h"
 #include "vanilla.h"
 
@@ -242,8 +243,8 @@ TEST_P(HelpPatch, MetaAndReferenceSections)
 
 TEST_P(HelpPatch, EveryMessageBoxWiredToThePluginIsAccepted)
 {
-    char scratch[] = "/tmp/ship-help-XXXXXX";
-    ASSERT_TRUE(mkdtemp(scratch));
+    std::string scratch = temp_dir_new("ship-help");
+    ASSERT_FALSE(scratch.empty());
     hostsim::set_patch_dir(scratch); /* where `write` puts its file */
     for (const Canvas *c : canvases(patch))
         for (const ArrayDef &a : c->arrays) hostsim::array_new(a.name, a.size);
@@ -277,8 +278,7 @@ TEST_P(HelpPatch, EveryMessageBoxWiredToThePluginIsAccepted)
     for (const std::string &sel : GetParam().selectors)
         EXPECT_TRUE(shown.count(sel)) << "no message box sends '" << sel << "' to the object";
     hostsim::reset();
-    std::string rm = std::string("rm -rf '") + scratch + "'";
-    EXPECT_EQ(system(rm.c_str()), 0);
+    temp_dir_remove(scratch);
 }
 
 TEST_P(HelpPatch, SitsBesideTheBuiltBinary)

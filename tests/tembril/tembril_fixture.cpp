@@ -1,9 +1,9 @@
 /* The shared tembril fixture: a temporary patch directory per test, note input, playback
    output grouped into notes, and table files. */
 #include "tembril_fixture.h"
+#include "temp_dir.h"
 
 #include <dirent.h>
-#include <ftw.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,24 +17,18 @@ void Tembril::SetUp()
 {
     add_plugin_dir(PLUGIN_DIR);
     reset();
-    char tmpl[] = "/tmp/tembril-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = temp_dir_new("tembril-test");
+    ASSERT_FALSE(dir.empty());
     set_patch_dir(dir);
     t = create("tembril", "", "t");
     ASSERT_NE(t, nullptr);
-}
-
-static int remove_entry(const char *p, const struct stat *, int, struct FTW *)
-{
-    return remove(p);
 }
 
 void Tembril::TearDown()
 {
     EXPECT_EQ(host_errors(), 0);
     reset();
-    if (!dir.empty()) nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    temp_dir_remove(dir);
 }
 
 void Tembril::note(double number, double velocity)
