@@ -5,8 +5,13 @@
 
 #include <m_pd.h>
 
-/* Marks the few functions a plug-in exports; everything else stays hidden. */
+/* Marks the few functions a plug-in exports; everything else stays hidden. A Windows DLL
+   that marks some exports gets only those. */
+#ifdef _WIN32
+#define PDHOST_EXPORT extern "C" __declspec(dllexport)
+#else
 #define PDHOST_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 /* Truncation toward zero into an int, defined for every input: values beyond the int
    range saturate, NaN gives 0.  A plain cast is undefined behaviour for those. */

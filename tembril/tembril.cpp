@@ -5,12 +5,20 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <float.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 /* Note numbers 21 to 108 (a piano keyboard) are held as indices 0 to 87. */
 #define TEMBRIL_NOTES 88
@@ -69,9 +77,67 @@ const float TEMBRIL_MAX_DURATION = 10000.f;
 /* What a note-on stores as its duration until its note-off arrives (ms). */
 const float TEMBRIL_OPEN_DURATION = 1000.f;
 
+/* ---- the random generator ---- */
+
+#if defined(_WIN32) || defined(TEMBRIL_OWN_RANDOM)
+/* The system's C library has no random(), so tembril carries the generator of the GNU C
+   library's random() in its default state: an additive generator over 31 words, started as
+   srandom(1) starts it (the state of a process that never seeds it), so that a table plays
+   the same notes here as on Linux. The state belongs to the process, as random()'s does. */
+const int TEMBRIL_RANDOM_WORDS = 31;
+const int TEMBRIL_RANDOM_SEPARATION = 3;
+const int TEMBRIL_RANDOM_DISCARDS = 310;
+
+uint32_t tembril_words[TEMBRIL_RANDOM_WORDS];
+int tembril_front, tembril_rear; /* front = rear + separation, both modulo the word count */
+bool tembril_started;
+
+/* One step: the front word takes the sum of itself and the rear word; the result is that
+   sum without its lowest bit. */
+long tembril_randomstep(void)
+{
+    uint32_t sum = tembril_words[tembril_front] + tembril_words[tembril_rear];
+    tembril_words[tembril_front] = sum;
+    tembril_front = (tembril_front + 1) % TEMBRIL_RANDOM_WORDS;
+    tembril_rear = (tembril_rear + 1) % TEMBRIL_RANDOM_WORDS;
+    return (long)(sum >> 1);
+}
+
+/* The words of seed 1 by the Park-Miller multiplier 16807 modulo 2^31 - 1 (Schrage's
+   method keeps the product within 32 bits), then the steps the library discards. */
+void tembril_randomstart(void)
+{
+    int32_t w = 1;
+    tembril_words[0] = 1;
+    for (int i = 1; i < TEMBRIL_RANDOM_WORDS; i++) {
+        int32_t hi = w / 127773, lo = w % 127773;
+        w = 16807 * lo - 2836 * hi;
+        if (w < 0) w += 2147483647;
+        tembril_words[i] = (uint32_t)w;
+    }
+    tembril_front = TEMBRIL_RANDOM_SEPARATION;
+    tembril_rear = 0;
+    for (int i = 0; i < TEMBRIL_RANDOM_DISCARDS; i++) tembril_randomstep();
+    tembril_started = true;
+}
+
+/* The next value in [0, 2^31 - 1]. */
+long tembril_random(void)
+{
+    if (!tembril_started) tembril_randomstart();
+    return tembril_randomstep();
+}
+#else
+/* The C library's generator, never seeded here: a table plays what random() gives. */
+long tembril_random(void)
+{
+    return random();
+}
+#endif
+
 /* ---- playback ---- */
 
-/* random() * this lies in [0, 0.99999]: a draw never reaches the row's sum. */
+/* tembril_random() * this lies in [0, 0.99999]: a draw never reaches the row's sum. */
 const double TEMBRIL_DRAW_SCALE = 4.6565663091170446e-10; /* 0.99999 / 2147483647 */
 /* Where a dead end waits before restarting, and where the zero-delay guard breaks a run. */
 const double TEMBRIL_PAUSE = 500;
@@ -116,7 +182,7 @@ void tembril_choose(t_tembril *x)
         tembril_deadend(x);
         return;
     }
-    float draw = (float)(sum * (double)random() * TEMBRIL_DRAW_SCALE);
+    float draw = (float)(sum * (double)tembril_random() * TEMBRIL_DRAW_SCALE);
     double remainder = draw;
     int k = 0;
     while (k < TEMBRIL_NOTES) {
@@ -193,31 +259,110 @@ void tembril_tick(t_tembril *x)
 const int PATH_SIZE = 1000;
 /* Our own buffer for the file's stream, so that only the stream itself is allocated. */
 const int STREAM_BUFFER_SIZE = 8192;
-/* Links followed from the target before giving up, as the system does for a path. */
-const int MAX_LINKS = 40;
 /* Temporary files are named TEMP_PREFIX and six letters, beside the target. */
 const char TEMP_PREFIX[] = ".tembril-";
 const int TEMP_LETTERS = 6;
 const int TEMP_ATTEMPTS = 100;
 
-/* Reports "NAME: WHAT" on the global error channel, NAME being dir/name, or name alone
-   when dir is null. The host cuts console lines to its string size; a name too long to
-   leave room for WHAT is cut here instead, marked "...", so that WHAT stays visible. */
-void tembril_fileerror(const char *dir, const char *name, const char *what)
+/* ---- the system's file calls: one definition of each per system ---- */
+
+#ifdef _WIN32
+
+/* Converts a UTF-8 name, as patches hold names, into the UTF-16 the wide calls take. */
+bool tembril_widen(const char *name, wchar_t *wide, int size)
 {
-    char line[MAXPDSTRING];
-    int n = dir ? snprintf(line, sizeof line, "%s/%s", dir, name) : snprintf(line, sizeof line, "%s", name);
-    int room = MAXPDSTRING - 2 - 2 - (int)strlen(what); /* the host's text, less ": " and WHAT */
-    if (n > room) strcpy(line + room - 3, "...");
-    pdhost_error("%s: %s", line, what);
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, size) > 0;
 }
 
-/* Whether the host's resolution of name against dir fits the path buffer. The host would
-   cut a longer result to fit, naming another file, so such names are refused beforehand. */
-bool tembril_fits(const char *dir, const char *name)
+bool tembril_isabsolute(const char *name)
 {
-    size_t length = name[0] == '/' ? strlen(name) : strlen(dir) + 1 + strlen(name);
-    return length < (size_t)PATH_SIZE;
+    return name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':');
+}
+
+/* The length of the directory part of path, its last separator included. */
+size_t tembril_dirlength(const char *path)
+{
+    const char *slash = strrchr(path, '/'), *backslash = strrchr(path, '\\');
+    if (backslash > slash) slash = backslash;
+    return slash ? (size_t)(slash + 1 - path) : 0;
+}
+
+/* The file a write replaces is the one named: the replace below swaps a link itself. Fails
+   for a directory and for a read-only file, which stays protected although the replace
+   would go through; a name that does not exist yet is fine. */
+bool tembril_findtarget(const char *path, char *target)
+{
+    wchar_t wide[PATH_SIZE];
+    if (!tembril_widen(path, wide, PATH_SIZE)) return false;
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD why = GetLastError();
+        if (why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND) return false;
+    } else if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+        return false;
+    }
+    strcpy(target, path);
+    return true;
+}
+
+/* Something that differs between two writes, to start the temporary names from. */
+unsigned long long tembril_tempseed(void)
+{
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return (unsigned long long)counter.QuadPart ^ ((unsigned long long)GetCurrentProcessId() << 44);
+}
+
+/* Creates name, which must not exist yet, for writing in binary mode (so that the file's
+   bytes are the same as on every other system) and not inherited by child processes. */
+int tembril_opennew(const char *name)
+{
+    wchar_t wide[PATH_SIZE + 32];
+    if (!tembril_widen(name, wide, PATH_SIZE + 32)) return -1;
+    return _wopen(wide, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+/* The stream's data goes through to the disk before the file counts as written. */
+bool tembril_sync(FILE *f)
+{
+    return _commit(_fileno(f)) == 0;
+}
+
+/* Puts temp in target's place in one step, replacing the old file, and returns when the
+   move has reached the disk. */
+bool tembril_replace(const char *temp, const char *target)
+{
+    wchar_t from[PATH_SIZE + 32], to[PATH_SIZE];
+    return tembril_widen(temp, from, PATH_SIZE + 32) && tembril_widen(target, to, PATH_SIZE) &&
+           MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void tembril_remove(const char *name)
+{
+    wchar_t wide[PATH_SIZE + 32];
+    if (tembril_widen(name, wide, PATH_SIZE + 32)) _wunlink(wide);
+}
+
+void tembril_closefd(int fd)
+{
+    _close(fd);
+}
+
+#else
+
+/* Links followed from the target before giving up, as the system does for a path. */
+const int MAX_LINKS = 40;
+
+bool tembril_isabsolute(const char *name)
+{
+    return name[0] == '/';
+}
+
+/* The length of the directory part of path, its last slash included. */
+size_t tembril_dirlength(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    return slash ? (size_t)(slash + 1 - path) : 0;
 }
 
 /* Follows symbolic links at the end of path into target, as opening the path would, so that
@@ -237,37 +382,93 @@ bool tembril_findtarget(const char *path, char *target)
         if (n < 0 || n >= (ssize_t)sizeof link) return false;
         link[n] = 0;
         /* a relative link is relative to the directory holding it */
-        const char *slash = strrchr(target, '/');
-        size_t dirlen = link[0] != '/' && slash ? (size_t)(slash + 1 - target) : 0;
+        size_t dirlen = link[0] != '/' ? tembril_dirlength(target) : 0;
         if (dirlen + (size_t)n >= (size_t)PATH_SIZE) return false;
         memcpy(target + dirlen, link, (size_t)n + 1);
     }
     return false;
 }
 
+/* Something that differs between two writes, to start the temporary names from. */
+unsigned long long tembril_tempseed(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return (unsigned long long)ts.tv_nsec ^ ((unsigned long long)ts.tv_sec << 30) ^
+           ((unsigned long long)getpid() << 44);
+}
+
+/* Creates name, which must not exist yet, for writing. O_EXCL makes the file ours alone and
+   never follows a link placed under that name; mode 0666 gives the permissions a plain
+   create gives (less the umask). */
+int tembril_opennew(const char *name)
+{
+    return open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+/* The stream's data goes through to the disk before the file counts as written; a file
+   system that cannot sync says EINVAL, and the data has still been handed over. */
+bool tembril_sync(FILE *f)
+{
+    return fsync(fileno(f)) == 0 || errno == EINVAL;
+}
+
+/* Puts temp in target's place in one step, replacing the old file. */
+bool tembril_replace(const char *temp, const char *target)
+{
+    return rename(temp, target) == 0;
+}
+
+void tembril_remove(const char *name)
+{
+    unlink(name);
+}
+
+void tembril_closefd(int fd)
+{
+    close(fd);
+}
+
+#endif
+
+/* Reports "NAME: WHAT" on the global error channel, NAME being dir/name, or name alone
+   when dir is null. The host cuts console lines to its string size; a name too long to
+   leave room for WHAT is cut here instead, marked "...", so that WHAT stays visible. */
+void tembril_fileerror(const char *dir, const char *name, const char *what)
+{
+    char line[MAXPDSTRING];
+    int n = dir ? snprintf(line, sizeof line, "%s/%s", dir, name) : snprintf(line, sizeof line, "%s", name);
+    int room = MAXPDSTRING - 2 - 2 - (int)strlen(what); /* the host's text, less ": " and WHAT */
+    if (n > room) strcpy(line + room - 3, "...");
+    pdhost_error("%s: %s", line, what);
+}
+
+/* Whether the host's resolution of name against dir fits the path buffer. The host would
+   cut a longer result to fit, naming another file, so such names are refused beforehand. */
+bool tembril_fits(const char *dir, const char *name)
+{
+    size_t length = tembril_isabsolute(name) ? strlen(name) : strlen(dir) + 1 + strlen(name);
+    return length < (size_t)PATH_SIZE;
+}
+
 /* Creates a new file beside target, named into temp, and returns its descriptor (-1 on
-   failure). O_EXCL makes the file ours alone and never follows a link placed under that
-   name; mode 0666 gives the permissions a plain create gives (less the umask). */
+   failure). The name is new: an existing file of that name is never opened. */
 int tembril_createtemp(const char *target, char *temp, size_t size)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    const char *slash = strrchr(target, '/');
-    size_t dirlen = slash ? (size_t)(slash + 1 - target) : 0;
+    size_t dirlen = tembril_dirlength(target);
     size_t prefixlen = sizeof TEMP_PREFIX - 1;
     if (dirlen + prefixlen + TEMP_LETTERS + 1 > size) return -1;
     memcpy(temp, target, dirlen);
     memcpy(temp + dirlen, TEMP_PREFIX, prefixlen);
     char *tail = temp + dirlen + prefixlen;
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    unsigned long long seed = (unsigned long long)ts.tv_nsec ^ ((unsigned long long)ts.tv_sec << 30)
-                            ^ ((unsigned long long)getpid() << 44);
+    unsigned long long seed = tembril_tempseed();
     for (int attempt = 0; attempt < TEMP_ATTEMPTS; attempt++) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         unsigned long long v = seed >> 24;
         for (int i = 0; i < TEMP_LETTERS; i++, v /= 36) tail[i] = letters[v % 36];
         tail[TEMP_LETTERS] = 0;
-        int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = tembril_opennew(temp);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -295,9 +496,7 @@ bool tembril_writestream(const t_tembril *x, FILE *f)
 {
     char buffer[STREAM_BUFFER_SIZE];
     setvbuf(f, buffer, _IOFBF, sizeof buffer);
-    bool ok = tembril_printtable(x, f) && fflush(f) == 0;
-    /* a file system that cannot sync says EINVAL; the data has still been handed over */
-    if (ok && fsync(fileno(f)) != 0 && errno != EINVAL) ok = false;
+    bool ok = tembril_printtable(x, f) && fflush(f) == 0 && tembril_sync(f);
     if (fclose(f) != 0) ok = false;
     return ok;
 }
@@ -307,7 +506,7 @@ void tembril_write(t_tembril *x, t_symbol *s)
 {
     const char *dir = canvas_getdir(x->canvas)->s_name;
     if (!tembril_fits(dir, s->s_name)) {
-        tembril_fileerror(s->s_name[0] == '/' ? 0 : dir, s->s_name, "can't create");
+        tembril_fileerror(tembril_isabsolute(s->s_name) ? 0 : dir, s->s_name, "can't create");
         return;
     }
     char path[PATH_SIZE];
@@ -320,19 +519,19 @@ void tembril_write(t_tembril *x, t_symbol *s)
     FILE *f = fd >= 0 ? fdopen(fd, "w") : 0;
     if (!f) {
         if (fd >= 0) {
-            close(fd);
-            unlink(temp);
+            tembril_closefd(fd);
+            tembril_remove(temp);
         }
         tembril_fileerror(0, path, "can't create");
         return;
     }
     if (!tembril_writestream(x, f)) {
-        unlink(temp);
+        tembril_remove(temp);
         tembril_fileerror(0, s->s_name, "write error");
         return;
     }
-    if (rename(temp, target) != 0) {
-        unlink(temp);
+    if (!tembril_replace(temp, target)) {
+        tembril_remove(temp);
         tembril_fileerror(0, path, "can't create");
     }
 }
@@ -350,7 +549,7 @@ void tembril_read(t_tembril *x, t_symbol *s)
         fd = open_via_path(dir, s->s_name, "", dirbuf, &namepart, PATH_SIZE, 0);
     FILE *f = fd >= 0 ? fdopen(fd, "r") : 0;
     if (!f) {
-        if (fd >= 0) close(fd);
+        if (fd >= 0) tembril_closefd(fd);
         tembril_fileerror(0, s->s_name, "can't open");
         return;
     }
