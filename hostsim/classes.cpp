@@ -220,8 +220,8 @@ void pd_free(t_pd *x)
     t_class *c = in->cls;
     if (c->freefn) {
         PluginCode plug(x);
-        t_int a = (t_int)x;
-        hs_call_method(c->freefn, 1, &a, 0, nullptr);
+        hs_arg a = hs_int((t_int)x);
+        hs_call_method(c->freefn, 1, &a);
     }
     check_clocks_freed(x);
     /* drop connections into this instance */
@@ -353,16 +353,17 @@ static void no_method(t_pd *x, t_symbol *sel)
            std::string((*x)->name->s_name) + ": no method for '" + sel->s_name + "'");
 }
 
-static void call(t_pd *x, t_method fn, std::vector<t_int> ints, std::vector<t_floatarg> floats)
+/* Calls a method with the object first, then the arguments in declared order. */
+static void call(t_pd *x, t_method fn, HsArgs args)
 {
-    ints.insert(ints.begin(), (t_int)x);
+    args.insert(args.begin(), hs_int((t_int)x));
     PluginCode plug(x);
-    hs_call_method(fn, (int)ints.size(), ints.data(), (int)floats.size(), floats.data());
+    hs_call_method(fn, (int)args.size(), args.data());
 }
 
 static void call_gimme(t_pd *x, t_method fn, t_symbol *sel, int argc, t_atom *argv)
 {
-    call(x, fn, {(t_int)sel, (t_int)argc, (t_int)argv}, {});
+    call(x, fn, {hs_int((t_int)sel), hs_int((t_int)argc), hs_int((t_int)argv)});
 }
 
 static void obj_list_spread(t_pd *x, int argc, t_atom *argv);
@@ -374,7 +375,7 @@ static void dispatch_float(t_pd *x, t_float f)
     t_class *c = *x;
     t_atom a;
     SETFLOAT(&a, f);
-    if (c->floatfn) call(x, c->floatfn, {}, {f});
+    if (c->floatfn) call(x, c->floatfn, {hs_float(f)});
     else if (c->listfn) call_gimme(x, c->listfn, nullptr, 1, &a);
     else if (c->anythingfn) call_gimme(x, c->anythingfn, &s_float, 1, &a);
     else no_method(x, &s_float);
@@ -385,7 +386,7 @@ static void dispatch_symbol(t_pd *x, t_symbol *s)
     t_class *c = *x;
     t_atom a;
     SETSYMBOL(&a, s);
-    if (c->symbolfn) call(x, c->symbolfn, {(t_int)s}, {});
+    if (c->symbolfn) call(x, c->symbolfn, {hs_int((t_int)s)});
     else if (c->listfn) call_gimme(x, c->listfn, nullptr, 1, &a);
     else if (c->anythingfn) call_gimme(x, c->anythingfn, &s_symbol, 1, &a);
     else no_method(x, &s_symbol);
@@ -394,7 +395,7 @@ static void dispatch_symbol(t_pd *x, t_symbol *s)
 static void dispatch_bang(t_pd *x)
 {
     t_class *c = *x;
-    if (c->bangfn) call(x, c->bangfn, {}, {});
+    if (c->bangfn) call(x, c->bangfn, {});
     else if (c->listfn) call_gimme(x, c->listfn, nullptr, 0, nullptr);
     else if (c->anythingfn) call_gimme(x, c->anythingfn, &s_bang, 0, nullptr);
     else no_method(x, &s_bang);
@@ -427,8 +428,7 @@ static void dispatch_method(t_pd *x, const HsMethod &m, t_symbol *sel, int argc,
         call_gimme(x, m.fn, sel, argc, argv);
         return;
     }
-    std::vector<t_int> ints;
-    std::vector<t_floatarg> floats;
+    HsArgs args;
     int i = 0;
     for (t_atomtype t : m.args) {
         bool have = i < argc;
@@ -436,23 +436,23 @@ static void dispatch_method(t_pd *x, const HsMethod &m, t_symbol *sel, int argc,
         case A_FLOAT:
         case A_DEFFLOAT:
             if ((t == A_FLOAT && !have) || (have && argv[i].a_type != A_FLOAT)) return bad_arguments(x, sel);
-            floats.push_back(have ? argv[i].a_w.w_float : 0);
+            args.push_back(hs_float(have ? argv[i].a_w.w_float : 0));
             break;
         case A_SYMBOL:
         case A_DEFSYM:
             if ((t == A_SYMBOL && !have) || (have && argv[i].a_type != A_SYMBOL)) return bad_arguments(x, sel);
-            ints.push_back((t_int)(have ? argv[i].a_w.w_symbol : &s_));
+            args.push_back(hs_int((t_int)(have ? argv[i].a_w.w_symbol : &s_)));
             break;
         case A_POINTER:
             if (!have || argv[i].a_type != A_POINTER) return bad_arguments(x, sel);
-            ints.push_back((t_int)argv[i].a_w.w_gpointer);
+            args.push_back(hs_int((t_int)argv[i].a_w.w_gpointer));
             break;
         default:
             return bad_arguments(x, sel);
         }
         i++;
     }
-    call(x, m.fn, ints, floats);
+    call(x, m.fn, args);
 }
 
 void hs::dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv)
@@ -470,7 +470,7 @@ void hs::dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv)
     if (sel == &s_list) return dispatch_list(x, argc, argv);
     if (sel == &s_pointer && c->pointerfn) {
         if (argc < 1 || argv[0].a_type != A_POINTER) return bad_arguments(x, sel);
-        return call(x, c->pointerfn, {(t_int)argv[0].a_w.w_gpointer}, {});
+        return call(x, c->pointerfn, {hs_int((t_int)argv[0].a_w.w_gpointer)});
     }
     for (const HsMethod &m : c->methods)
         if (m.sel == sel) return dispatch_method(x, m, sel, argc, argv);

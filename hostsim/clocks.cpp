@@ -172,8 +172,8 @@ void advance(double ms)
         if (c->settime > hs::now) hs::now = c->settime;
         pd_maininstance.pd_systime = hs::now;
         PluginCode plug(c->owner);
-        t_int a = (t_int)c->owner;
-        hs_call_method(c->fn, 1, &a, 0, nullptr);
+        hs_arg a = hs_int((t_int)c->owner);
+        hs_call_method(c->fn, 1, &a);
     }
     hs::now = end;
     pd_maininstance.pd_systime = end;

@@ -202,10 +202,10 @@ static std::string format_atoms(const std::vector<t_atom> &atoms);
 
 /* The creation arguments as the creator's codes take them, or false when they refuse. */
 static bool creation_args(const std::vector<t_atomtype> &codes, t_symbol *sel, std::vector<t_atom> &argv,
-                          std::vector<t_int> &ints, std::vector<t_floatarg> &floats)
+                          HsArgs &args)
 {
     if (codes.size() == 1 && codes[0] == A_GIMME) {
-        ints = {(t_int)sel, (t_int)argv.size(), (t_int)(argv.empty() ? nullptr : argv.data())};
+        args = {hs_int((t_int)sel), hs_int((t_int)argv.size()), hs_int((t_int)(argv.empty() ? nullptr : argv.data()))};
         return true;
     }
     size_t i = 0;
@@ -213,10 +213,10 @@ static bool creation_args(const std::vector<t_atomtype> &codes, t_symbol *sel, s
         bool have = i < argv.size();
         if (t == A_FLOAT || t == A_DEFFLOAT) {
             if ((t == A_FLOAT && !have) || (have && argv[i].a_type != A_FLOAT)) return false;
-            floats.push_back(have ? argv[i].a_w.w_float : 0);
+            args.push_back(hs_float(have ? argv[i].a_w.w_float : 0));
         } else if (t == A_SYMBOL || t == A_DEFSYM) {
             if ((t == A_SYMBOL && !have) || (have && argv[i].a_type != A_SYMBOL)) return false;
-            ints.push_back((t_int)(have ? argv[i].a_w.w_symbol : &s_));
+            args.push_back(hs_int((t_int)(have ? argv[i].a_w.w_symbol : &s_)));
         } else {
             return false;
         }
@@ -234,17 +234,16 @@ t_pd *create(const std::string &cls, const std::vector<t_atom> &args, const std:
     std::vector<t_atomtype> codes;
     t_class *c = find_class(sel, &newfn, &codes);
     if (!c && load(cls)) c = find_class(sel, &newfn, &codes);
-    std::vector<t_int> ints;
-    std::vector<t_floatarg> floats;
+    HsArgs callargs;
     std::vector<t_atom> argv(args);
     void *x = nullptr;
     std::string nm = name.empty() ? cls + "#" + std::to_string(++g_serial) : name;
     if (c && newfn) {
-        if (creation_args(codes, sel, argv, ints, floats)) {
+        if (creation_args(codes, sel, argv, callargs)) {
             current_canvas = canvas_for(g_patch_dir);
             next_name = nm;
             PluginCode plug(nullptr);
-            x = hs_call_new(newfn, (int)ints.size(), ints.data(), (int)floats.size(), floats.data());
+            x = hs_call_new(newfn, (int)callargs.size(), callargs.data());
             current_canvas = nullptr;
             next_name.clear();
         } else {

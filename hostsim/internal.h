@@ -121,10 +121,12 @@ std::string vformat(const char *fmt, va_list ap);
 
 } // namespace hs
 
-/* Calls through Pd's method convention, written in C (call.c). */
-extern "C" {
-void *hs_call_new(t_newmethod fn, int nint, const t_int *ints, int nfloat, const t_floatarg *floats);
-void hs_call_method(t_method fn, int nint, const t_int *ints, int nfloat, const t_floatarg *floats);
-}
+/* Calls through the system's calling convention, written in C (call.h). */
+#include "call.h"
+
+/* The arguments of a call in declared order. */
+using HsArgs = std::vector<hs_arg>;
+inline hs_arg hs_int(t_int i) { return hs_arg{0, i, 0}; }
+inline hs_arg hs_float(t_floatarg f) { return hs_arg{1, 0, f}; }
 
 #endif
