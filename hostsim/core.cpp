@@ -2,7 +2,6 @@
    message delivery from tests, the event record and its transcript format. */
 #include "internal.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -128,7 +127,11 @@ bool load(const std::string &cls)
     auto it = g_loaded.find(cls);
     if (it != g_loaded.end()) return it->second;
     const char *exts[] = {
-#if PD_FLOATSIZE == 64
+#if defined(_WIN32) && PD_FLOATSIZE == 64
+        ".windows-amd64-64.dll",
+#elif defined(_WIN32)
+        ".m_amd64", ".dll",
+#elif PD_FLOATSIZE == 64
         ".linux-amd64-64.so",
 #else
         ".pd_linux", ".l_amd64",
@@ -138,12 +141,13 @@ bool load(const std::string &cls)
         for (const char *ext : exts) {
             for (const std::string &path : {dir + "/" + cls + "/" + cls + ext, dir + "/" + cls + ext}) {
                 if (!exists(path)) continue;
-                void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+                std::string why;
+                void *lib = lib_open(path, why);
                 if (!lib) {
-                    record(Kind::Error, nullptr, std::string(path) + ": " + dlerror());
+                    record(Kind::Error, nullptr, path + ": " + why);
                     continue;
                 }
-                void *setup = dlsym(lib, (cls + "_setup").c_str());
+                void *setup = lib_symbol(lib, cls + "_setup");
                 if (!setup) {
                     record(Kind::Error, nullptr, "load_object: Symbol \"" + cls + "_setup\" not found");
                     continue;

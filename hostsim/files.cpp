@@ -49,7 +49,7 @@ void canvas_makefilename(const t_glist *c, const char *file, char *result, int r
 {
     HostCode host;
     std::string name = file;
-    if (!(file[0] == '/') && c) name = std::string(c->dir->s_name) + "/" + file;
+    if (!hs::is_absolute(file) && c) name = std::string(c->dir->s_name) + "/" + file;
     copy_cut(result, name, resultsize > 0 ? (size_t)resultsize : 0);
 }
 
@@ -88,7 +88,7 @@ int open_via_path(const char *dir, const char *name, const char *ext, char *dirr
 {
     HostCode host;
     std::string file = std::string(name) + ext;
-    if (name[0] == '/') return try_open(file, dirresult, nameresult, size);
+    if (hs::is_absolute(name)) return try_open(file, dirresult, nameresult, size);
     std::vector<std::string> dirs;
     if (dir && *dir) dirs.push_back(dir);
     for (const std::string &d : g_search_path) dirs.push_back(d);

@@ -119,6 +119,15 @@ void reset_files();
 void reset_console();
 std::string vformat(const char *fmt, va_list ap);
 
+/* The system's part (system_posix.cpp, system_win32.cpp): loading a plug-in binary and
+   finding a symbol in it, the heap requests the host makes on a plug-in's behalf (getbytes),
+   and what counts as an absolute file name. */
+void *lib_open(const std::string &path, std::string &error);
+void *lib_symbol(void *lib, const std::string &name);
+void *plugin_calloc(size_t n, size_t size);
+void *plugin_realloc(void *p, size_t size);
+bool is_absolute(const char *name);
+
 } // namespace hs
 
 /* Calls through the system's calling convention, written in C (call.h). */

@@ -112,7 +112,7 @@ void atom_string(const t_atom *a, char *buf, unsigned int bufsize)
 void *getbytes(size_t nbytes)
 {
     if (nbytes < 1) nbytes = 1;
-    return calloc(nbytes, 1);
+    return hs::plugin_calloc(nbytes, 1);
 }
 
 void *getzbytes(size_t nbytes)
@@ -136,7 +136,7 @@ void freebytes(void *x, size_t)
 void *resizebytes(void *x, size_t oldsize, size_t newsize)
 {
     if (newsize < 1) newsize = 1;
-    char *p = (char *)realloc(x, newsize);
+    char *p = (char *)hs::plugin_realloc(x, newsize);
     if (p && newsize > oldsize) memset(p + oldsize, 0, newsize - oldsize);
     return p;
 }
@@ -213,7 +213,7 @@ double sys_getrealtime(void)
 
 int sys_isabsolutepath(const char *dir)
 {
-    return dir && dir[0] == '/';
+    return dir && hs::is_absolute(dir);
 }
 
 void sys_vgui(const char *, ...) {}

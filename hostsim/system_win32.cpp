@@ -1,0 +1,144 @@
+/* The headless host's system part on Windows: plug-ins loaded with LoadLibrary, their heap
+   calls counted by pointing the C runtime's malloc, calloc, realloc and free in each plug-in's
+   import table at counting wrappers; stdout and stderr in binary mode (no CR before LF). */
+#include "internal.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void *counting_malloc(size_t n)
+{
+    if (hs::counting) hs::allocs++;
+    return malloc(n);
+}
+
+void *counting_calloc(size_t n, size_t size)
+{
+    if (hs::counting) hs::allocs++;
+    return calloc(n, size);
+}
+
+void *counting_realloc(void *p, size_t n)
+{
+    if (hs::counting) hs::allocs++;
+    return realloc(p, n);
+}
+
+void counting_free(void *p)
+{
+    free(p);
+}
+
+struct Wrapper {
+    const char *name;
+    void *fn;
+};
+const Wrapper wrappers[] = {
+    {"malloc", (void *)counting_malloc},
+    {"calloc", (void *)counting_calloc},
+    {"realloc", (void *)counting_realloc},
+    {"free", (void *)counting_free},
+};
+
+/* The C runtimes a plug-in may take its heap from. */
+bool is_c_runtime(const char *dll)
+{
+    return !_stricmp(dll, "msvcrt.dll") || !_stricmp(dll, "ucrtbase.dll") ||
+           !_strnicmp(dll, "api-ms-win-crt-heap-", 20);
+}
+
+void set_entry(ULONG_PTR *slot, void *fn)
+{
+    DWORD old;
+    if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old)) return;
+    *slot = (ULONG_PTR)fn;
+    VirtualProtect(slot, sizeof *slot, old, &old);
+}
+
+/* Walks the module's import descriptors; in each from a C runtime, the entries imported by
+   the name of a wrapped function are pointed at the wrapper. Returns how many were. */
+int patch_imports(HMODULE module)
+{
+    BYTE *base = (BYTE *)module;
+    IMAGE_DOS_HEADER *dos = (IMAGE_DOS_HEADER *)base;
+    IMAGE_NT_HEADERS *nt = (IMAGE_NT_HEADERS *)(base + dos->e_lfanew);
+    IMAGE_DATA_DIRECTORY dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!dir.VirtualAddress) return 0;
+    int patched = 0;
+    for (IMAGE_IMPORT_DESCRIPTOR *d = (IMAGE_IMPORT_DESCRIPTOR *)(base + dir.VirtualAddress); d->Name; d++) {
+        if (!is_c_runtime((const char *)(base + d->Name)) || !d->OriginalFirstThunk) continue;
+        IMAGE_THUNK_DATA *names = (IMAGE_THUNK_DATA *)(base + d->OriginalFirstThunk);
+        IMAGE_THUNK_DATA *slots = (IMAGE_THUNK_DATA *)(base + d->FirstThunk);
+        for (; names->u1.AddressOfData; names++, slots++) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const char *name = (const char *)((IMAGE_IMPORT_BY_NAME *)(base + names->u1.AddressOfData))->Name;
+            for (const Wrapper &w : wrappers) {
+                if (strcmp(name, w.name)) continue;
+                set_entry(&slots->u1.Function, w.fn);
+                patched++;
+            }
+        }
+    }
+    return patched;
+}
+
+std::string last_error()
+{
+    char text[512];
+    DWORD code = GetLastError();
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                             text, sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ')) n--;
+    return n ? std::string(text, n) : "error " + std::to_string(code);
+}
+
+/* Transcripts are the same bytes as on Linux: no CR put before each LF. */
+int binary_streams = (_setmode(_fileno(stdout), _O_BINARY), _setmode(_fileno(stderr), _O_BINARY), 1);
+
+} // namespace
+
+void *hs::lib_open(const std::string &path, std::string &error)
+{
+    wchar_t wide[MAX_PATH * 4];
+    if (!MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide, (int)(sizeof wide / sizeof wide[0]))) {
+        error = "name too long";
+        return nullptr;
+    }
+    HMODULE lib = LoadLibraryW(wide);
+    if (!lib) {
+        error = last_error();
+        return nullptr;
+    }
+    patch_imports(lib);
+    return (void *)lib;
+}
+
+void *hs::lib_symbol(void *lib, const std::string &name)
+{
+    return (void *)GetProcAddress((HMODULE)lib, name.c_str());
+}
+
+/* What the host allocates for a plug-in (getbytes) counts as the plug-in's, as its own
+   calls do through the wrappers. */
+void *hs::plugin_calloc(size_t n, size_t size)
+{
+    return counting_calloc(n, size);
+}
+
+void *hs::plugin_realloc(void *p, size_t size)
+{
+    return counting_realloc(p, size);
+}
+
+bool hs::is_absolute(const char *name)
+{
+    return name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':');
+}

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Runs a Windows program under wine in the prefix of the build it belongs to: BUILD/wineprefix,
+# BUILD being the nearest directory above the current one that holds a CMakeCache.txt (or
+# $PDTRIO_WINE_BUILD). Never the user's prefix. The prefix is made once, under a lock.
+set -eu
+build=${PDTRIO_WINE_BUILD:-}
+if [ -z "$build" ]; then
+  d=$(pwd)
+  while [ "$d" != / ] && [ ! -f "$d/CMakeCache.txt" ]; do d=$(dirname "$d"); done
+  [ -f "$d/CMakeCache.txt" ] || { echo "wine-run.sh: run inside a build directory" >&2; exit 125; }
+  build=$d
+fi
+export WINEPREFIX="$build/wineprefix"
+export WINEDEBUG=-all
+# No Mono or Gecko installer dialogs: the programs here are plain console programs.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$build"
+  (
+    flock 9
+    [ -f "$WINEPREFIX/system.reg" ] || { wineboot -i >/dev/null 2>&1; wineserver -w; }
+  ) 9>"$build/wineprefix.lock"
+fi
+exec wine "$@"
