@@ -4,7 +4,11 @@
 
 #include "hostsim.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -13,12 +17,29 @@
 
 /* The build directory: the one above the cli/ folder this program lives in, as built,
    else the one it was configured with. */
-static std::string default_plugin_dir()
+#ifdef _WIN32
+static std::string program_path()
+{
+    char exe[4096];
+    DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string path = n > 0 && n < sizeof exe ? std::string(exe, n) : "";
+    for (char &c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+#else
+static std::string program_path()
 {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        std::string path(exe, (size_t)n);
+    return n > 0 ? std::string(exe, (size_t)n) : "";
+}
+#endif
+
+static std::string default_plugin_dir()
+{
+    std::string path = program_path();
+    if (!path.empty()) {
         std::string dir = path.substr(0, path.rfind('/'));
         size_t slash = dir.rfind('/');
         if (slash != std::string::npos && dir.substr(slash + 1) == "cli") return dir.substr(0, slash);

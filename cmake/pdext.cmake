@@ -8,8 +8,15 @@ function(pd_plugin name)
     -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables
     -Wall -Wextra -Wno-cast-function-type)
   target_link_options(${name} PRIVATE -Wl,--as-needed)
+  if(WIN32)
+    # the host's functions and data come from pd.dll, through its import library
+    target_link_libraries(${name} PRIVATE pd_import)
+    set(suffix ".m_amd64")
+  else()
+    set(suffix ".pd_linux")
+  endif()
   set_target_properties(${name} PROPERTIES
-    PREFIX "" SUFFIX ".pd_linux"
+    PREFIX "" SUFFIX ${suffix}
     LINKER_LANGUAGE C
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${name})
   target_link_libraries(${name} PRIVATE m)

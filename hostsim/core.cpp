@@ -196,7 +196,7 @@ void reset()
     g_patch_dir = ".";
     g_serial = 0;
     hs::allocs = 0;
-    srandom(1); /* random() as a new host process finds it, never seeded */
+    reset_random();
 }
 
 /* ---- instances ---- */

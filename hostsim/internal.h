@@ -127,6 +127,9 @@ void *lib_symbol(void *lib, const std::string &name);
 void *plugin_calloc(size_t n, size_t size);
 void *plugin_realloc(void *p, size_t size);
 bool is_absolute(const char *name);
+/* random() as a new host process finds it, never seeded; nothing where the C runtime has
+   none and each plug-in carries its own generator. */
+void reset_random();
 
 } // namespace hs
 

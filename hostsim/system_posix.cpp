@@ -33,3 +33,8 @@ bool hs::is_absolute(const char *name)
 {
     return name[0] == '/';
 }
+
+void hs::reset_random()
+{
+    srandom(1);
+}

@@ -142,3 +142,5 @@ bool hs::is_absolute(const char *name)
 {
     return name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':');
 }
+
+void hs::reset_random() {}

@@ -1,13 +1,14 @@
 #!/bin/sh
 # Runs a Windows program under wine in the prefix of the build it belongs to: BUILD/wineprefix,
-# BUILD being the nearest directory above the current one that holds a CMakeCache.txt (or
+# BUILD being the nearest directory above the program that holds a CMakeCache.txt (or
 # $PDTRIO_WINE_BUILD). Never the user's prefix. The prefix is made once, under a lock.
+# usage: wine-run.sh PROGRAM.exe ARGS...
 set -eu
 build=${PDTRIO_WINE_BUILD:-}
 if [ -z "$build" ]; then
-  d=$(pwd)
+  d=$(cd "$(dirname "$1")" && pwd)
   while [ "$d" != / ] && [ ! -f "$d/CMakeCache.txt" ]; do d=$(dirname "$d"); done
-  [ -f "$d/CMakeCache.txt" ] || { echo "wine-run.sh: run inside a build directory" >&2; exit 125; }
+  [ -f "$d/CMakeCache.txt" ] || { echo "wine-run.sh: $1 is in no build directory" >&2; exit 125; }
   build=$d
 fi
 export WINEPREFIX="$build/wineprefix"
