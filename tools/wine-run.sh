@@ -16,6 +16,8 @@ export WINEDEBUG=-all
 # No Mono or Gecko installer dialogs: the programs here are plain console programs.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
+# pd.dll, which every program on the headless host links, lives beside pdrun.exe in BUILD/cli.
+export WINEPATH="Z:$(printf '%s' "$build/cli" | tr / '\\')${WINEPATH:+;$WINEPATH}"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$build"
   (

@@ -1,9 +1,10 @@
 /* What the headless host lends a plug-in besides messages: the patch and its files on
    real disk, host arrays of t_word, the sample rate, and the count of heap allocations. */
 #include "probe_host.h"
+#include "temp_dir.h"
 
+#include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -22,27 +23,23 @@ struct Resources : ProbeHost {
     void SetUp() override
     {
         ProbeHost::SetUp();
-        char tmpl[] = "/tmp/hostsim-files-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = temp_dir_new("hostsim-files");
+        ASSERT_FALSE(root.empty());
         patch = root + "/patch";
         lib = root + "/lib";
-        ASSERT_EQ(mkdir(patch.c_str(), 0755), 0);
-        ASSERT_EQ(mkdir(lib.c_str(), 0755), 0);
+        ASSERT_TRUE(temp_subdir(patch));
+        ASSERT_TRUE(temp_subdir(lib));
         write(patch + "/a.txt", "in patch\n");
         write(lib + "/a.txt", "in lib\n");
         write(lib + "/b.txt", "only in lib\n");
     }
     void TearDown() override
     {
-        for (const std::string &f : {patch + "/a.txt", lib + "/a.txt", lib + "/b.txt"}) unlink(f.c_str());
-        rmdir(patch.c_str());
-        rmdir(lib.c_str());
-        rmdir(root.c_str());
+        temp_dir_remove(root);
     }
     static void write(const std::string &path, const char *text)
     {
-        std::ofstream(path) << text;
+        std::ofstream(path, std::ios::binary) << text;
     }
 };
 
@@ -146,6 +143,10 @@ TEST_F(Resources, SampleRateIsSettableAndResets)
    from its start. */
 TEST_F(Resources, RandomRestartsUnseededOnReset)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the C runtime has no random(); tembril carries glibc's generator itself "
+                    "(Tembril.TheOwnGeneratorFollowsGlibcsUnseededRandom)";
+#endif
     Lines first = {"0 p post: probe: random 1804289383", "0 p post: probe: random 846930886"};
     for (int run = 0; run < 2; run++) {
         reset();

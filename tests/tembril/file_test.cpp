@@ -1,13 +1,18 @@
 /* tembril's table file on real files: the exact text, truncation, where names resolve, lenient
    and partial reads, and writes that fail without harming the table already saved. */
 #include "tembril_fixture.h"
+#include "temp_dir.h"
 
-#include <signal.h>
 #include <stdio.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 
@@ -38,6 +43,7 @@ std::vector<std::string> lines_of(int n, const std::string &line)
     return std::vector<std::string>((size_t)n, line);
 }
 
+#ifndef _WIN32
 /* Lowers the process's file size limit for one scope; writes beyond it fail with EFBIG. */
 struct FileSizeLimit {
     struct rlimit saved;
@@ -55,6 +61,7 @@ struct FileSizeLimit {
         signal(SIGXFSZ, SIG_DFL);
     }
 };
+#endif
 
 /* A table with a few cells, as the reader must see it in every accepted layout. */
 const CellLines SOME = {{{0, 0}, "5 10 20 30"}, {{39, 43}, "500 200 90 90"}, {{87, 87}, "-3 4 1 2"}};
@@ -96,7 +103,7 @@ TEST_F(Tembril, ValuesAreWrittenTruncatedInFieldsOfFive)
 TEST_F(Tembril, NamesResolveAgainstThePatchThenTheSearchPath)
 {
     std::string other = path("elsewhere");
-    ASSERT_EQ(mkdir(other.c_str(), 0777), 0);
+    ASSERT_TRUE(temp_subdir(other));
     add_search_path(other);
     write_file(other + "/a.txt", table_text({{{1, 1}, "1 1 1 1"}}));
     write_file(other + "/b.txt", table_text({{{2, 2}, "2 2 2 2"}}));
@@ -214,11 +221,16 @@ TEST_F(Tembril, AReadTableNeedsAFirstNoteToPlay)
 
 TEST_F(Tembril, WritesThatCannotStartLeaveEverythingAlone)
 {
-    ASSERT_EQ(mkdir(path("sub").c_str(), 0777), 0);
+    ASSERT_TRUE(temp_subdir(path("sub")));
     write_file(path("plain.txt"), "keep");
+#ifdef _WIN32
+    /* a directory, a file as a directory, a missing directory, a name ending in a separator */
+    const char *names[] = {"sub", "plain.txt/x", "nodir/x.txt", "sub/", "sub\\"};
+#else
     ASSERT_EQ(symlink("loop", path("loop").c_str()), 0);
     ASSERT_EQ(symlink("sub", path("todir").c_str()), 0);
     const char *names[] = {"sub", "plain.txt/x", "loop", "todir", "nodir/x.txt", "sub/"};
+#endif
     std::vector<std::string> before = dir_entries(dir);
     for (const char *name : names) {
         send(std::string("write ") + name);
@@ -229,6 +241,45 @@ TEST_F(Tembril, WritesThatCannotStartLeaveEverythingAlone)
     EXPECT_EQ(read_file(path("plain.txt")), "keep");
 }
 
+TEST_F(Tembril, NamesAreUtf8)
+{
+    const std::string name = "t\u00e4bel-\u97f3-\u00df.txt"; /* UTF-8, as a patch holds it */
+    load(SOME);
+    send("write " + name);
+    EXPECT_EQ(transcript(), std::vector<std::string>{});
+    EXPECT_TRUE(file_exists(path(name)));
+    EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"load.txt", name}));
+    send("clear");
+    send("read " + name);
+    EXPECT_EQ(transcript(), std::vector<std::string>{});
+    EXPECT_EQ(table().at(39, 43), (Cell{500, 200, 90, 90}));
+}
+
+#ifdef _WIN32
+/* A file marked read-only is refused although the replace would go through, and neither it
+   nor the folder changes. */
+TEST_F(Tembril, ReadOnlyFilesAreNotWritten)
+{
+    write_file(path("locked.txt"), "keep");
+    ASSERT_EQ(_chmod(path("locked.txt").c_str(), _S_IREAD), 0);
+    load(SOME);
+    send("write locked.txt");
+    send("write t.txt");
+    EXPECT_EQ(transcript(), std::vector<std::string>{"0 t error: " + path("locked.txt") + ": can't create"});
+    EXPECT_EQ(read_file(path("locked.txt")), "keep");
+    EXPECT_EQ(read_file(path("t.txt")).size(), (size_t)FILE_SIZE);
+    EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"load.txt", "locked.txt", "t.txt"}));
+}
+
+/* What needs POSIX to set up: a write failing part-way (a file size limit), permissions
+   under a umask, read-only folders for a user without root rights, symbolic links. */
+TEST_F(Tembril, PosixOnlyFileCases)
+{
+    GTEST_SKIP() << "AFailedWriteKeepsTheOldFile, AWrittenFileHasThePermissionsOfAPlainCreate, "
+                    "ReadOnlyPlacesAreNotWritten and AWriteThroughALinkReplacesTheFileItPointsTo need "
+                    "setrlimit, umask, fork/setuid and symlink; they run on Linux";
+}
+#else
 /* Runs fn in a child process that holds no root rights, so that permissions apply even when
    the suite runs as root; the child's exit status, fn's result on a normal exit. */
 int without_root(const std::function<int()> &fn)
@@ -331,13 +382,15 @@ TEST_F(Tembril, AWriteThroughALinkReplacesTheFileItPointsTo)
     EXPECT_EQ(dir_entries(path("real")), (std::vector<std::string>{"new.txt", "t.txt"}));
 }
 
+#endif
+
 TEST_F(Tembril, ANameTooLongForThePathBufferIsRefused)
 {
     /* nested directories bring the resolved name to the 1000-byte buffer's edge */
     std::string relative;
     for (int i = 0; i < 4; i++) {
         relative += std::string(200, (char)('a' + i)) + "/";
-        ASSERT_EQ(mkdir(path(relative).c_str(), 0777), 0);
+        ASSERT_TRUE(temp_subdir(path(relative)));
     }
     std::string fits = relative + std::string(999 - path(relative).size(), 'x'); /* 999 bytes */
     std::string longer = fits + "y"; /* cut to fit, it would name the file above */

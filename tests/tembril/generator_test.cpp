@@ -1,18 +1,48 @@
-/* tembril built with its own generator (the one it carries where the C library has no
-   random()), loaded from its own folder: its choices must follow glibc's unseeded random(). */
+/* tembril's choices against glibc's unseeded random(), through a reference written here from
+   the generator's definition: r[0] = 1, r[i] = 16807 r[i-1] mod 2^31-1 for i < 31,
+   r[i] = r[i-31] for i < 34, then r[i] = r[i-31] + r[i-3] mod 2^32; value k is r[k+344] / 2.
+   On Linux the reference is checked against random() itself and against the build of tembril
+   that carries its own generator; on Windows, where that generator ships, against the binary. */
 #include "tembril_fixture.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 
 using namespace hostsim;
 
 namespace {
 
+/* glibc's TYPE_3 generator after srandom(1), the state random() starts in. */
+struct GlibcReference {
+    std::vector<uint32_t> r;
+    size_t next = 344;
+    GlibcReference()
+    {
+        r.push_back(1);
+        for (int i = 1; i < 31; i++) r.push_back((uint32_t)((16807 * (int64_t)r[(size_t)i - 1]) % 2147483647));
+        for (int i = 31; i < 34; i++) r.push_back(r[(size_t)i - 31]);
+    }
+    long operator()()
+    {
+        while (r.size() <= next) r.push_back(r[r.size() - 31] + r[r.size() - 3]);
+        return (long)(r[next++] >> 1);
+    }
+};
+
+#ifndef _WIN32
 /* Puts the folder of the own-generator build ahead of the normal build's in the search. */
 struct OwnGeneratorFirst : ::testing::Environment {
     void SetUp() override { add_plugin_dir(OWN_GENERATOR_DIR); }
 };
 const auto *own_generator = ::testing::AddGlobalTestEnvironment(new OwnGeneratorFirst);
+
+TEST(GlibcReference, IsGlibcsRandom)
+{
+    srandom(1);
+    GlibcReference reference;
+    for (int i = 0; i < 1000000; i++) ASSERT_EQ(reference(), random()) << "value " << i;
+}
+#endif
 
 /* Every row: all 88 columns with weight 1 and a delay of 10 ms, so that each choice shows
    where its random() value fell in 88 equal parts of the range. */
@@ -35,6 +65,7 @@ int choice_for(long r)
     return k;
 }
 
+/* Each test runs in a process of its own, so the plug-in's generator starts unseeded. */
 TEST_F(Tembril, TheOwnGeneratorFollowsGlibcsUnseededRandom)
 {
     const int notes = 20000;
@@ -43,12 +74,14 @@ TEST_F(Tembril, TheOwnGeneratorFollowsGlibcsUnseededRandom)
     note(60, 100);
     send("stoprec");
     load(every_column());
-    /* glibc's sequence as a process that never seeds it sees it, then glibc's generator put
-       elsewhere: the normal build, which calls random(), would follow that instead */
-    srandom(1);
+    GlibcReference reference;
     std::vector<int> expected{idx(60)};
-    while ((int)expected.size() < notes) expected.push_back(choice_for(random()));
+    while ((int)expected.size() < notes) expected.push_back(choice_for(reference()));
+#ifndef _WIN32
+    /* glibc's own generator put elsewhere: the normal build, which calls random(), would
+       follow that instead */
     srandom(4242);
+#endif
     send("");
     advance(10. * (notes - 1));
     send("stop");

@@ -147,6 +147,15 @@ TEST_F(TembrilPlayback, BangStartsOverAndStopEnds)
 
 /* ---- the weighted choice ---- */
 
+#ifdef _WIN32
+TEST_F(TembrilPlayback, SeededChoicesNeedSrandom)
+{
+    GTEST_SKIP() << "WeightedChoiceFollowsTheGeneratorExactly and "
+                    "TheDrawIsRoundedToSinglePrecisionAndAZeroRemainderStops seed random(), which the C "
+                    "runtime lacks; tembril's own generator follows glibc's unseeded sequence here "
+                    "(Tembril.TheOwnGeneratorFollowsGlibcsUnseededRandom)";
+}
+#else
 /* The choice the object must make from a row of weights, on the next random() value: the
    row's sum, a draw below it rounded to single precision, then the walk. -1 for a dead end
    (no random() value used), 88 when the walk finds nothing. */
@@ -258,6 +267,8 @@ TEST_F(TembrilPlayback, TheDrawIsRoundedToSinglePrecisionAndAZeroRemainderStops)
         EXPECT_EQ(notes[1].note, A + 1) << "seed " << seed << ", weights " << w1 << " " << w2;
     }
 }
+
+#endif
 
 TEST_F(TembrilPlayback, BrokenWeightsReportABugAndEndTheWalk)
 {

@@ -3,9 +3,13 @@
 #include "tembril_fixture.h"
 #include "temp_dir.h"
 
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <dirent.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -129,3 +133,19 @@ std::vector<std::string> dir_entries(const std::string &dir)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+#ifdef _WIN32
+bool file_exists(const std::string &path)
+{
+    wchar_t wide[2048];
+    if (!MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, wide, 2048)) return false;
+    struct _stat st;
+    return _wstat(wide, &st) == 0;
+}
+#else
+bool file_exists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+#endif

@@ -58,5 +58,7 @@ void write_file(const std::string &path, const std::string &text);
 std::string read_file(const std::string &path);
 Table parse_table(const std::string &text);
 std::vector<std::string> dir_entries(const std::string &dir);
+/* Whether a file of this name exists, the name in UTF-8 as a patch holds it. */
+bool file_exists(const std::string &path);
 
 #endif

@@ -2,13 +2,54 @@
    behaviour of the host that the externals rely on and report what they saw. */
 #include "pdhost.h"
 
-#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sched.h>
 #include <time.h>
+#endif
 
 namespace {
+
+/* ---- the system's part: wall time, giving way to other threads, random() ---- */
+
+#ifdef _WIN32
+double probe_wallms(void)
+{
+    return (double)GetTickCount64();
+}
+
+void probe_yield(void)
+{
+    SwitchToThread();
+}
+
+/* The C runtime has no random(); plug-ins that need glibc's sequence carry it (tembril). */
+void probe_postrandom(void)
+{
+    post("probe: random unavailable");
+}
+#else
+double probe_wallms(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+void probe_yield(void)
+{
+    sched_yield();
+}
+
+void probe_postrandom(void)
+{
+    post("probe: random %ld", random());
+}
+#endif
 
 /* ---- probe: clocks, dispatch, console, files, arrays, allocations ---- */
 
@@ -250,7 +291,7 @@ void probe_sr(t_probe *)
 
 void probe_random(t_probe *)
 {
-    post("probe: random %ld", random());
+    probe_postrandom();
 }
 
 /* allocations: one of each kind of request, then host calls that allocate for themselves;
@@ -275,12 +316,10 @@ void probe_alloc(t_probe *, t_symbol *kind)
    letting other threads run meanwhile even where only one runs at a time (valgrind) */
 void probe_spin(t_probe *, t_floatarg ms)
 {
-    struct timespec start, now;
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    double start = probe_wallms();
     do {
-        sched_yield();
-        clock_gettime(CLOCK_MONOTONIC, &now);
-    } while ((now.tv_sec - start.tv_sec) * 1e3 + (now.tv_nsec - start.tv_nsec) / 1e6 < ms);
+        probe_yield();
+    } while (probe_wallms() - start < ms);
 }
 
 void probe_hostcalls(t_probe *x)
