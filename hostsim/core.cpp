@@ -117,8 +117,7 @@ void add_plugin_dir(const std::string &dir)
 
 static bool exists(const std::string &path)
 {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return file_kind(path.c_str()) == 1;
 }
 
 bool load(const std::string &cls)

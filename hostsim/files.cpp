@@ -68,9 +68,8 @@ void sys_unbashfilename(const char *from, char *to)
 static int try_open(const std::string &path, char *dirresult, char **nameresult, unsigned int size)
 {
     if (path.size() + 1 > size) return -1;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
-    int fd = open(path.c_str(), O_RDONLY);
+    if (hs::file_kind(path.c_str()) == 2) return -1;
+    int fd = hs::file_open(path.c_str(), O_RDONLY, 0);
     if (fd < 0) return -1;
     copy_cut(dirresult, path, size);
     char *slash = strrchr(dirresult, '/');
@@ -118,7 +117,7 @@ void canvas_setargs(int, const t_atom *) {}
 int sys_open(const char *path, int oflag, ...)
 {
     HostCode host;
-    return open(path, oflag, 0666);
+    return hs::file_open(path, oflag, 0666);
 }
 
 int sys_close(int fd)

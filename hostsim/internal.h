@@ -127,6 +127,10 @@ void *lib_symbol(void *lib, const std::string &name);
 void *plugin_calloc(size_t n, size_t size);
 void *plugin_realloc(void *p, size_t size);
 bool is_absolute(const char *name);
+/* Files by their UTF-8 names: open(2)'s flags and mode; 1 regular file, 2 directory, 0 other
+   or missing. */
+int file_open(const char *path, int flags, int mode);
+int file_kind(const char *path);
 /* random() as a new host process finds it, never seeded; nothing where the C runtime has
    none and each plug-in carries its own generator. */
 void reset_random();

@@ -3,6 +3,8 @@
 #include "internal.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -37,4 +39,16 @@ bool hs::is_absolute(const char *name)
 void hs::reset_random()
 {
     srandom(1);
+}
+
+int hs::file_open(const char *path, int flags, int mode)
+{
+    return open(path, flags, mode);
+}
+
+int hs::file_kind(const char *path)
+{
+    struct stat st;
+    if (stat(path, &st) != 0) return 0;
+    return S_ISREG(st.st_mode) ? 1 : S_ISDIR(st.st_mode) ? 2 : 0;
 }

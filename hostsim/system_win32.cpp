@@ -6,6 +6,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -103,6 +104,12 @@ std::string last_error()
 /* Transcripts are the same bytes as on Linux: no CR put before each LF. */
 int binary_streams = (_setmode(_fileno(stdout), _O_BINARY), _setmode(_fileno(stderr), _O_BINARY), 1);
 
+/* A UTF-8 name as the wide calls take it; false when it does not convert or fit. */
+bool widen(const char *name, wchar_t *wide, int size)
+{
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, size) > 0;
+}
+
 } // namespace
 
 void *hs::lib_open(const std::string &path, std::string &error)
@@ -144,3 +151,17 @@ bool hs::is_absolute(const char *name)
 }
 
 void hs::reset_random() {}
+
+int hs::file_open(const char *path, int flags, int mode)
+{
+    wchar_t wide[4096];
+    return widen(path, wide, 4096) ? _wopen(wide, flags, mode) : -1;
+}
+
+int hs::file_kind(const char *path)
+{
+    wchar_t wide[4096];
+    struct _stat st;
+    if (!widen(path, wide, 4096) || _wstat(wide, &st) != 0) return 0;
+    return (st.st_mode & _S_IFMT) == _S_IFREG ? 1 : (st.st_mode & _S_IFMT) == _S_IFDIR ? 2 : 0;
+}

@@ -1,7 +1,8 @@
 /* tembril's heap use: every message of its table, and stray ones, notes learnt and played back
-   through every kind of tick; only the two file messages use the heap, once each, for the
-   stream that fdopen makes (its buffer is tembril's own). */
+   through every kind of tick; only the two file messages use the heap, for what the C library
+   makes for their stream (file_heap.h: how much on each system). */
 #include "alloc_fixture.h"
+#include "file_heap.h"
 
 using namespace hostsim;
 using alloc_test::HeapUse;
@@ -46,8 +47,8 @@ TEST_F(HeapUse, TembrilAllocatesOnlyTheStreamOfAFileMessage)
     quiet(t, {"stop", "", "record", "60", "60", "stoprec", ""});
     ticks(2000, 0.5);
 
-    EXPECT_EQ(counted(t, "write table.txt"), 1);
-    EXPECT_EQ(counted(t, "read table.txt"), 1);
+    EXPECT_EQ(counted(t, "write table.txt"), WRITE_ALLOCATIONS);
+    EXPECT_EQ(counted(t, "read table.txt"), READ_ALLOCATIONS);
     EXPECT_EQ(counted(t, "write " + dir), 0) << "a name that cannot be created opens no stream";
     EXPECT_EQ(counted(t, "read missing.txt"), 0);
     ticks(1000, 7);

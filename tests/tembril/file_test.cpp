@@ -1,5 +1,6 @@
 /* tembril's table file on real files: the exact text, truncation, where names resolve, lenient
    and partial reads, and writes that fail without harming the table already saved. */
+#include "file_heap.h"
 #include "tembril_fixture.h"
 #include "temp_dir.h"
 
@@ -388,14 +389,24 @@ TEST_F(Tembril, ANameTooLongForThePathBufferIsRefused)
 {
     /* nested directories bring the resolved name to the 1000-byte buffer's edge */
     std::string relative;
-    for (int i = 0; i < 4; i++) {
-        relative += std::string(200, (char)('a' + i)) + "/";
-        ASSERT_TRUE(temp_subdir(path(relative)));
-    }
+    for (int i = 0; i < 4; i++) relative += std::string(200, (char)('a' + i)) + "/";
     std::string fits = relative + std::string(999 - path(relative).size(), 'x'); /* 999 bytes */
     std::string longer = fits + "y"; /* cut to fit, it would name the file above */
     ASSERT_EQ(path(fits).size(), 999u);
     load(SOME);
+#ifdef _WIN32
+    /* Windows names stop at MAX_PATH (260) without the \\?\ prefix: folders that deep
+       cannot be made, and only the refusal, which comes before any file call, is seen */
+    send("write " + longer);
+    send("read " + longer);
+    EXPECT_EQ(transcript(), (std::vector<std::string>{"0 t error: " + path(longer).substr(0, 981) + "...: can't create",
+                                                      "0 t error: " + longer + ": can't open"}));
+    EXPECT_EQ(dir_entries(dir), std::vector<std::string>{"load.txt"});
+    EXPECT_EQ(table().at(39, 43), (Cell{500, 200, 90, 90}));
+    return;
+#endif
+    for (size_t at = relative.find('/'); at != std::string::npos; at = relative.find('/', at + 1))
+        ASSERT_TRUE(temp_subdir(path(relative.substr(0, at + 1))));
     send("write " + fits);
     EXPECT_EQ(transcript(), std::vector<std::string>{});
     std::string saved = read_file(path(fits));
@@ -426,8 +437,8 @@ TEST_F(Tembril, FilesUseOnlyTheStreamsOwnAllocation)
     reset_allocations();
     send("read heap.txt");
     long for_read = allocations();
-    EXPECT_LE(for_write, 1);
-    EXPECT_LE(for_read, 1);
+    EXPECT_LE(for_write, WRITE_ALLOCATIONS);
+    EXPECT_LE(for_read, READ_ALLOCATIONS);
     /* neither disturbs playback */
     advance(1000);
     EXPECT_GT(played().size(), 2u);

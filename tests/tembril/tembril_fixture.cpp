@@ -120,6 +120,26 @@ Table parse_table(const std::string &text)
     return t;
 }
 
+#ifdef _WIN32
+/* The names as UTF-8, from the wide calls: the narrow ones give the ANSI code page's. */
+std::vector<std::string> dir_entries(const std::string &dir)
+{
+    std::vector<std::string> names;
+    wchar_t wide[2048];
+    if (!MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, dir.c_str(), -1, wide, 2048)) return names;
+    _WDIR *d = _wopendir(wide);
+    if (!d) return names;
+    while (struct _wdirent *e = _wreaddir(d)) {
+        char name[1024];
+        if (!WideCharToMultiByte(CP_UTF8, 0, e->d_name, -1, name, sizeof name, nullptr, nullptr)) continue;
+        std::string n = name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    _wclosedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+#else
 std::vector<std::string> dir_entries(const std::string &dir)
 {
     std::vector<std::string> names;
@@ -133,6 +153,7 @@ std::vector<std::string> dir_entries(const std::string &dir)
     std::sort(names.begin(), names.end());
     return names;
 }
+#endif
 
 #ifdef _WIN32
 bool file_exists(const std::string &path)
