@@ -110,6 +110,9 @@ TEST_F(Host, TruncationIsDefinedForEveryFloat)
 /* The wrongly built fixture of the binary check calls error() from its setup. */
 TEST_F(Host, ErrorFunctionIsAHostError)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "pd.dll exports no error(), so a Windows plug-in calling it does not link";
+#endif
     add_plugin_dir(PLUGIN_DIR "/tests/host");
     ASSERT_TRUE(load("badplugin"));
     EXPECT_EQ(transcript(), (Lines{"0 - HOST ERROR: error() called; the host header has none, use pd_error(NULL, ...)",
