@@ -32,6 +32,16 @@ function(hostsim_executable name)
   target_compile_definitions(${name} PRIVATE PLUGIN_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
 
+# What runs a built program on this machine: nothing for a native build, else the cross
+# build's emulator (wine for Windows). Tests through CMake's own add_test(COMMAND target) get
+# it from CMake; scripts get it as PDTRIO_RUN (words, may be empty).
+string(REPLACE ";" " " PDTRIO_RUN "${CMAKE_CROSSCOMPILING_EMULATOR}")
+function(pdtrio_run_environment)
+  foreach(test ${ARGN})
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "PDTRIO_RUN=${PDTRIO_RUN}")
+  endforeach()
+endfunction()
+
 # pdrun_test(name SCRIPT EXPECTED [STATUS n] [ERROR line]): runs the pdrun program on a script
 # from the script's directory and compares its stdout with the EXPECTED transcript file, its
 # exit status with n (default 0) and its stderr with the ERROR line (default: nothing).
@@ -45,6 +55,7 @@ function(pdrun_test name script expected)
     set(error_arg "-DERROR=${arg_ERROR}")
   endif()
   add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DPDRUN=$<TARGET_FILE:pdrun> -DSCRIPT=${script}
+    "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
     -DEXPECTED=${expected} -DSTATUS=${arg_STATUS} ${error_arg}
     -P ${CMAKE_SOURCE_DIR}/tests/common/pdrun_check.cmake)
 endfunction()

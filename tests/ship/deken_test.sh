@@ -4,6 +4,7 @@
 # that the packaged binaries load, the objects list and the checksum.
 # usage: deken_test.sh CMAKE SOURCE_DIR BUILD_DIR LIBRARY VERSION ARCH EXTENSION SHIP_LOAD OBJECT...
 set -eu
+PDTRIO_RUN=${PDTRIO_RUN:-} # runs a cross-built program (wine), see cmake/pdext.cmake
 . "$(dirname "$0")/common.sh"
 cmake=$1 src=$2 build=$3 lib=$4 version=$5 arch=$6 ext=$7 load=$8
 shift 8
@@ -30,7 +31,7 @@ for n; do
 done
 cmp "$src/README.md" "$out/x/$lib/README.md" || fail "packaged README differs"
 cmp "$src/LICENSE" "$out/x/$lib/LICENSE" || fail "packaged LICENSE differs"
-"$load" "$out/x/$lib" "$@" >/dev/null || fail "the packaged binaries do not load"
+$PDTRIO_RUN "$load" "$out/x/$lib" "$@" >/dev/null || fail "the packaged binaries do not load"
 
 # The objects list: one line per object, its name, a tab, the help patch's DESCRIPTION.
 tab=$(printf '\t')

@@ -4,6 +4,7 @@
 # then uninstalls and checks that nothing is left.
 # usage: install_test.sh CMAKE BUILD_DIR PDLIBDIR EXTENSION SHIP_LOAD OBJECT...
 set -eu
+PDTRIO_RUN=${PDTRIO_RUN:-} # runs a cross-built program (wine), see cmake/pdext.cmake
 . "$(dirname "$0")/common.sh"
 cmake=$1 build=$2 pdlibdir=$3 ext=$4 load=$5
 shift 5
@@ -23,7 +24,7 @@ for n; do
     cmp "$build/$n/$n$ext" "$root/$n/$n$ext" || fail "$n: installed binary differs from the build"
     cmp "$build/$n/$n-help.pd" "$root/$n/$n-help.pd" || fail "$n: installed help patch differs"
 done
-"$load" "$root" "$@" >/dev/null || fail "the installed binaries do not load from $root"
+$PDTRIO_RUN "$load" "$root" "$@" >/dev/null || fail "the installed binaries do not load from $root"
 
 DESTDIR=$tmp "$cmake" --build "$build" --target uninstall >/dev/null || fail "uninstall failed"
 left=$(find "$tmp" -type f)

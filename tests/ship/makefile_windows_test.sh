@@ -1,0 +1,42 @@
+#!/bin/sh
+# Builds the three objects for Windows with the top-level Makefile and pd-lib-builder
+# (make PLATFORM=x86_64-w64-mingw32, linked against the headless host's pd.dll) in a copy of
+# the sources, and checks that the binaries load under wine with the same inlets and outlets
+# as the CMake build's, export and import only what they should (pecheck), and that
+# `make install` honours PDLIBDIR and DESTDIR.
+# usage: makefile_windows_test.sh SOURCE_DIR BUILD_DIR FLOATSIZE EXTENSION SHIP_LOAD PECHECK OBJECT...
+set -eu
+PDTRIO_RUN=${PDTRIO_RUN:-} # wine, see cmake/pdext.cmake
+. "$(dirname "$0")/common.sh"
+src=$1 build=$2 floatsize=$3 ext=$4 load=$5 pecheck=$6
+shift 6
+[ -f /usr/share/pd-lib-builder/Makefile.pdlibbuilder ] || fail "pd-lib-builder is needed to build for Windows"
+work=$build/tests/ship/makefile-build
+rm -rf "$work"
+mkdir -p "$work"
+cp "$src/Makefile" "$src/README.md" "$src/LICENSE" "$work/"
+cp -R "$src/host" "$src/packaging" "$work/"
+for n; do
+    mkdir "$work/$n"
+    cp "$src/$n/"*.cpp "$src/$n/$n-help.pd" "$work/$n/"
+    cp "$src/$n/"*.h "$work/$n/" 2>/dev/null || true
+done
+flags="PLATFORM=x86_64-w64-mingw32 PDINCLUDEDIR=/usr/include/pd PDBINDIR=$build/cli floatsize=$floatsize extension=${ext#.}"
+make -C "$work" $flags >"$work/make.log" 2>&1 || { cat "$work/make.log"; fail "make failed"; }
+
+$PDTRIO_RUN "$load" "$work" "$@" >"$work/make.counts" || fail "the Makefile's binaries do not load"
+$PDTRIO_RUN "$load" "$build" "$@" >"$work/cmake.counts" || fail "the CMake build's binaries do not load"
+cmp "$work/make.counts" "$work/cmake.counts" || fail "inlet or outlet counts differ between the builds"
+for n; do
+    made=$work/$n$ext
+    [ -f "$made" ] || fail "make did not produce $n$ext"
+    $PDTRIO_RUN "$pecheck" "$made" $(expected_exports "$n") || fail "$n: the Makefile build's exports or imports"
+done
+
+dest=$work/destdir
+make -C "$work" install $flags DESTDIR="$dest" PDLIBDIR=/opt/pd/extra >>"$work/make.log" 2>&1 ||
+    { cat "$work/make.log"; fail "make install failed"; }
+(echo README.md; echo LICENSE; for n; do echo "$n$ext"; echo "$n-help.pd"; done) |
+    check_tree "$dest/opt/pd/extra/pdtrio" "make install's PDLIBDIR/pdtrio"
+$PDTRIO_RUN "$load" "$dest/opt/pd/extra/pdtrio" "$@" >/dev/null || fail "the binaries make install put do not load"
+echo "Makefile build for Windows: ok"
