@@ -25,6 +25,11 @@ cflags = -Ihost -std=c++17 -fvisibility=hidden -fvisibility-inlines-hidden \
 floatsize ?= 32
 ifeq ($(floatsize),64)
 cflags += -DPD_FLOATSIZE=64
+# the name a double-precision Pd looks for; pd-lib-builder 0.6 knows only the 32-bit one
+machine := $(shell uname -m)
+ifeq ($(PLATFORM)$(origin extension),undefined)
+override extension = linux-$(if $(filter x86_64,$(machine)),amd64,$(if $(filter aarch64,$(machine)),arm64,$(machine)))-64.so
+endif
 endif
 
 # pd-lib-builder links C++ objects with the C++ driver and -lstdc++; as-needed drops it,
