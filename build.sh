@@ -5,9 +5,11 @@ set -eu
 cd "$(dirname "$0")"
 what=${1:-demo}
 
-# The test command also runs the sanitizer, valgrind and fuzzing stages of .ci/run.
+# The test command also runs the sanitizer, valgrind and fuzzing stages of .ci/run, and the
+# whole suite for Windows under wine (MinGW-w64 cross build; pd-lib-builder for the Makefile).
 pkgs="puredata-dev cmake g++ make libgtest-dev libbenchmark-dev libfftw3-dev pkg-config"
 [ "$what" = test ] && pkgs="$pkgs clang-14 libclang-rt-14-dev llvm-14 valgrind python3"
+[ "$what" = test ] && pkgs="$pkgs g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 pd-lib-builder"
 need=""
 for pkg in $pkgs; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
@@ -40,6 +42,25 @@ case "$what" in
     cmake -S . -B build-64 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPD_FLOATSIZE=64 -DPDTRIO_OTHER_BUILD="$PWD/build"
     cmake --build build-64 -j "$jobs"
     ctest --test-dir build-64 --output-on-failure -j "$jobs"
+    # Windows amd64, both float sizes: NAME.m_amd64 and NAME.windows-amd64-64.dll loaded by the
+    # headless host as pd.dll, every test under wine (a prefix inside each build folder); the
+    # same-numbers comparison is against the Linux build of the same float size.
+    win=cmake/toolchains/x86_64-w64-mingw32.cmake
+    cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=$win -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDTRIO_OTHER_BUILD="$PWD/build"
+    cmake --build build-win -j "$jobs"
+    ctest --test-dir build-win --output-on-failure -j "$jobs"
+    cmake -S . -B build-win-64 -DCMAKE_TOOLCHAIN_FILE=$win -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPD_FLOATSIZE=64 \
+      -DPDTRIO_OTHER_BUILD="$PWD/build-64"
+    cmake --build build-win-64 -j "$jobs"
+    ctest --test-dir build-win-64 --output-on-failure -j "$jobs"
+    # The demos' transcripts under wine, byte for byte those of Linux.
+    for script in demo/*; do
+      [ -f "$script" ] || continue
+      build/cli/pdrun "$script" >build-win/demo.linux
+      tools/wine-run.sh build-win/cli/pdrun.exe "$script" >build-win/demo.windows
+      cmp build-win/demo.linux build-win/demo.windows || { echo "$script: Windows transcript differs" >&2; exit 1; }
+      echo "== $script: the same transcript on Linux and Windows ($(wc -l <build-win/demo.linux) lines)"
+    done
     ;;
   *)
     echo "usage: $0 demo|test" >&2
