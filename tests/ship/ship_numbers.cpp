@@ -92,6 +92,21 @@ bool tembril_scene()
     hostsim::send(t, "stop");
     hostsim::send(t, "print");
     flush();
+    /* a row of four weighted choices, so that the notes follow the generator's sequence */
+    hostsim::send(t, "clear");
+    hostsim::send(t, "record");
+    const char *branches[][2] = {{"60 90", "5"}, {"64 40", "120"}, {"60 90", "130"}, {"67 70", "140"},
+                                 {"60 90", "150"}, {"71 20", "160"}, {"60 90", "170"}, {"62 100", "180"},
+                                 {"60 90", "190"}};
+    for (auto &n : branches) {
+        hostsim::advance(atof(n[1]));
+        hostsim::send(t, n[0]);
+    }
+    hostsim::send(t, "stoprec");
+    hostsim::send(t, "bang");
+    hostsim::advance(60000);
+    hostsim::send(t, "stop");
+    flush();
     return true;
 }
 
