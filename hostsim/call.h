@@ -14,6 +14,10 @@ extern "C" {
    or the object, selector, count and atoms of A_GIMME; creators take up to this many. */
 #define HS_MAX_ARGS 10
 
+/* Pointers travel as t_int, which the header makes pointer-sized on every system (on Win64,
+   where long is 32 bits, a 64-bit integer); a build where it is not fails here. */
+typedef char hs_t_int_holds_a_pointer[sizeof(t_int) == sizeof(void *) ? 1 : -1];
+
 typedef struct hs_arg {
     int isfloat;
     t_int i;      /* when !isfloat */
