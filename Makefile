@@ -76,8 +76,10 @@ $(patsubst %.cpp,%.o,$(class.sources)): pdtrio.floatsize
 pdtrio.floatsize: pdtrio.force
 	@[ "$$(cat $@ 2>/dev/null)" = "$(floatsize)" ] || echo "$(floatsize)" >$@
 
+# Clean removes the binaries of both float sizes.
 clean: pdtrio.clean
 pdtrio.clean:
-	rm -f pdtrio.floatsize
+	rm -f pdtrio.floatsize $(foreach c,$(basename $(notdir $(class.sources))), \
+		$(c).pd_linux $(c).linux-*-64.so $(c).windows-*-64.dll)
 
 .PHONY: pdtrio.force pdtrio.clean

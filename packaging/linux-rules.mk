@@ -52,4 +52,4 @@ install: all
 	install -p -m 644 $(datafiles) "$(installpath)"
 
 clean:
-	rm -f $(objects) $(classes:%=%.pd_linux) $(classes:%=%.linux-*-64.so)
+	rm -f $(objects) $(binaries)
