@@ -5,9 +5,11 @@ set -eu
 cd "$(dirname "$0")"
 what=${1:-demo}
 
-# The test command also runs the sanitizer, valgrind and fuzzing stages of .ci/run.
+# The test command also installs pd-lib-builder, which the Makefile tests build with (they
+# skip that where it is missing), and the packages .ci/run's sanitizer, valgrind and fuzzing
+# stages (tools/prove.sh) need.
 pkgs="puredata-dev cmake g++ make libgtest-dev libbenchmark-dev libfftw3-dev pkg-config"
-[ "$what" = test ] && pkgs="$pkgs clang-14 libclang-rt-14-dev llvm-14 valgrind python3"
+[ "$what" = test ] && pkgs="$pkgs pd-lib-builder clang-14 libclang-rt-14-dev llvm-14 valgrind python3"
 need=""
 for pkg in $pkgs; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
