@@ -1,5 +1,5 @@
 # Removes what `cmake --install` put into Pd's externals folder, as listed in the build's
-# install manifest, and each object folder it leaves empty. Run by the `uninstall` target;
+# install manifest, and the library folder if that leaves it empty. Run by the `uninstall` target;
 # the manifest holds the paths without DESTDIR, so the same DESTDIR is given here.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} not found (run the install first)")

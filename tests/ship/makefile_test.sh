@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the three objects with the top-level Makefile from the unpacked sources package,
-# with real pd-lib-builder (RULES pdlibbuilder; skipped where it is not installed) or with
-# the built-in Linux rules (RULES builtin), and runs `make`, `make floatsize=64` and
+# with real pd-lib-builder (RULES pdlibbuilder: the one in PDLIBBUILDER_DIR, by default
+# Debian's in /usr/share/pd-lib-builder; skipped where there is none) or with the built-in
+# Linux rules (RULES builtin), and runs `make`, `make floatsize=64` and
 # `make install` in every order one after the other. After each step every binary must be
 # of its own float size, load in a host of that float size (this build's, and the other
 # build's when given), export just its entry points and need nothing but libc and libm;
@@ -18,7 +19,7 @@ other=
 shift
 objects="$*"
 
-pdlibbuilder=/usr/share/pd-lib-builder
+pdlibbuilder=${PDLIBBUILDER_DIR:-/usr/share/pd-lib-builder}
 case $rules in
 pdlibbuilder)
     [ -f "$pdlibbuilder/Makefile.pdlibbuilder" ] || { echo "pd-lib-builder is not installed"; exit 77; }
