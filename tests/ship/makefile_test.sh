@@ -80,6 +80,11 @@ step() {
     grep -q -F "$banner" "$tmp/make.log" || fail "$name did not run the $rules rules:
 $(cat "$tmp/make.log")"
     if grep -i 'warning:' "$tmp/make.log"; then fail "$name warns"; fi
+    case " $* " in *" floatsize=64 "*) e=$ext64 ;; *) e=$ext32 ;; esac
+    for n in $objects; do
+        [ -f "$work/$n$e" ] || fail "$name did not make $n$e"
+        case " $* " in *" install "*) [ -f "$installed/$n$e" ] || fail "$name did not install $n$e" ;; esac
+    done
     check_binaries "$name (after $steps)"
     steps="$steps, $name"
 }
