@@ -41,8 +41,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const char *dir = argv[first];
-    hostsim::add_plugin_dir(dir);
-    hostsim::add_search_path(dir);
+    hostsim::add_search_path(dir); /* as a folder added in Pd's Preferences, Path */
     int failed = 0;
     for (int i = first + 1; i < argc; i++) {
         t_pd *x = hostsim::create(argv[i], "");
