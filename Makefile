@@ -4,8 +4,8 @@
 #   make                                   build the three objects (NAME.pd_linux)
 #   make floatsize=64                      for a double-precision Pd (NAME.linux-amd64-64.so)
 #   make install [floatsize=64] PDLIBDIR=~/.local/lib/pd/extra [DESTDIR=...]
-#                                          copy them, stripped, with the help patches, README
-#                                          and LICENSE into PDLIBDIR/pdtrio/
+#                                          copy them, stripped, with the help patches, README,
+#                                          its pictures and LICENSE into PDLIBDIR/pdtrio/
 #   make PDLIBBUILDER_DIR=/path/to/pd-lib-builder   (default /usr/share/pd-lib-builder)
 #
 # Both float sizes can be built and installed one after the other in any order: the object
@@ -19,6 +19,8 @@ class.sources = vorlix/vorlix.cpp tembril/tembril.cpp zarvel/zarvel.cpp
 
 datafiles = vorlix/vorlix-help.pd tembril/tembril-help.pd zarvel/zarvel-help.pd \
 	README.md LICENSE
+# The pictures the README shows, into PDLIBDIR/pdtrio/doc/.
+datadirs = doc
 
 # The flags that matter: the host header comes through host/pdhost.h; only the setup
 # functions and tembril_clear are exported; no exceptions or RTTI, so nothing needs

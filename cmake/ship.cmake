@@ -36,7 +36,8 @@ foreach(name ${PDTRIO_OBJECTS})
 endforeach()
 
 # ---- install: the library folder pdtrio/, as deken and pd-lib-builder ship it ----
-# The three binaries, stripped, each beside its help patch, with README.md and LICENSE.
+# The three binaries, stripped, each beside its help patch, with README.md, the pictures it
+# shows (doc/) and LICENSE.
 # CMake's convention for where: an explicit prefix (-DCMAKE_INSTALL_PREFIX=P, or
 # `cmake --install build --prefix P`) puts the folder into P/lib/pd/extra; without one the
 # prefix is the user's ~/.local. PDLIBDIR (given when configuring) overrides both.
@@ -94,6 +95,7 @@ foreach(name ${PDTRIO_OBJECTS})
   endif()
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION "${PDTRIO_INSTALL_DIR}")
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/doc/ DESTINATION "${PDTRIO_INSTALL_DIR}/doc")
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
           -P ${CMAKE_SOURCE_DIR}/packaging/uninstall.cmake

@@ -1,7 +1,8 @@
 # Makes a deken package, the zip archive Pd's package manager installs, with its objects list
 # (.dek.txt) and checksum (.dek.sha256): OUT_DIR/LIBRARY[vVERSION](ARCH).dek.
 # A binary package holds the library folder LIBRARY/ with each object's binary, stripped,
-# beside its help patch, README.md and LICENSE; ARCH names the target (Linux-amd64-32, ...).
+# beside its help patch, README.md with its pictures (doc/) and LICENSE; ARCH names the
+# target (Linux-amd64-32, ...).
 # ARCH Sources makes the source package instead: LIBRARY/ with what the Makefile builds from.
 # Run as: cmake -DLIBRARY= -DVERSION= -DARCH= -DOBJECTS=a,b -DSOURCE_DIR= -DOUT_DIR=
 #         [-DEXTENSION= -DBUILD_DIR= -DSTRIP=, for a binary package] -P deken.cmake
@@ -67,7 +68,7 @@ if(ARCH STREQUAL "Sources")
   file(COPY "${SOURCE_DIR}/packaging/linux-rules.mk" DESTINATION "${folder}/packaging")
   file(COPY "${SOURCE_DIR}/Makefile" DESTINATION "${folder}")
 endif()
-file(COPY "${SOURCE_DIR}/README.md" "${SOURCE_DIR}/LICENSE" DESTINATION "${folder}")
+file(COPY "${SOURCE_DIR}/README.md" "${SOURCE_DIR}/LICENSE" "${SOURCE_DIR}/doc" DESTINATION "${folder}")
 
 set(dek "${OUT_DIR}/${LIBRARY}[v${VERSION}](${ARCH}).dek")
 file(REMOVE "${dek}" "${dek}.txt" "${dek}.sha256")

@@ -50,6 +50,7 @@ install: all
 	install -p -m 644 $(binaries) "$(installpath)"
 	cd "$(installpath)" && $(STRIP) $(stripflags) $(binaries)
 	install -p -m 644 $(datafiles) "$(installpath)"
+	$(foreach d,$(datadirs),install -d "$(installpath)/$(d)" && install -p -m 644 $(wildcard $(d)/*) "$(installpath)/$(d)";)
 
 clean:
 	rm -f $(objects) $(binaries)

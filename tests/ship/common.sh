@@ -32,17 +32,28 @@ expected:
 $expected"
 }
 
-# The files of an installed library folder: README.md, LICENSE, and each object's help patch
-# beside its binary for every extension in EXTS (space-separated).
-# usage: library_files "EXTS" OBJECT...
+# The files of an installed library folder: README.md with the pictures it shows (doc/ of the
+# sources in SOURCE_DIR), LICENSE, and each object's help patch beside its binary for every
+# extension in EXTS (space-separated).
+# usage: library_files SOURCE_DIR "EXTS" OBJECT...
 library_files() {
-    exts=$1
-    shift
+    (cd "$1" && find doc -type f)
+    exts=$2
+    shift 2
     echo README.md
     echo LICENSE
     for n; do
         echo "$n-help.pd"
         for e in $exts; do echo "$n$e"; done
+    done
+}
+
+# Fails unless README.md, LICENSE and the pictures in doc/ of a library folder are those of
+# the sources in SOURCE_DIR.
+# usage: check_copies SOURCE_DIR FOLDER
+check_copies() {
+    for f in README.md LICENSE $(cd "$1" && find doc -type f); do
+        cmp -s "$1/$f" "$2/$f" || fail "$2/$f is not the sources' $f"
     done
 }
 

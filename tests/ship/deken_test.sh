@@ -2,9 +2,10 @@
 # Makes the deken package of this build and the sources package into a temporary folder and
 # checks their names, that they are zip archives, the objects lists and the checksums. The
 # binary package, unpacked into a folder as Pd's package manager does, must give the library
-# folder LIBRARY/ with exactly each stripped binary beside its help patch, README.md and
-# LICENSE, whose objects load with that folder as the search path and find their help patch
-# beside their binary. The sources package holds what the Makefile builds from, unchanged
+# folder LIBRARY/ with exactly each stripped binary beside its help patch, README.md with
+# its pictures and LICENSE, whose objects load with that folder as the search path and find
+# their help patch beside their binary. The sources package holds what the Makefile builds and installs from
+# (with the README's pictures), unchanged
 # (makefile_test.sh builds from it).
 # usage: deken_test.sh CMAKE SOURCE_DIR BUILD_DIR LIBRARY VERSION ARCH EXTENSION FLOATSIZE STRIP SHIP_LOAD OBJECT...
 set -eu
@@ -44,7 +45,7 @@ done >"$out/expected.txt"
 
 package "$arch" -DEXTENSION="$ext" -DBUILD_DIR="$build" -DSTRIP="$strip"
 folder=$out/$arch/$lib
-library_files "$ext" "$@" | check_tree "$folder" "the $arch package's $lib/"
+library_files "$src" "$ext" "$@" | check_tree "$folder" "the $arch package's $lib/"
 for n; do
     "$strip" --strip-unneeded -o "$out/stripped" "$build/$n/$n$ext"
     cmp -s "$out/stripped" "$folder/$n$ext" || fail "$n: packaged binary is not the build's, stripped"
@@ -52,13 +53,13 @@ for n; do
     check_float_size "$folder/$n$ext" "$floatsize"
     cmp "$src/$n/$n-help.pd" "$folder/$n-help.pd" || fail "$n: packaged help patch differs"
 done
-cmp "$src/README.md" "$folder/README.md" || fail "packaged README differs"
-cmp "$src/LICENSE" "$folder/LICENSE" || fail "packaged LICENSE differs"
+check_copies "$src" "$folder"
 "$load" --help-beside "$folder" "$@" >/dev/null || fail "the packaged objects do not load from $folder with their help beside"
 
 package Sources
 (cd "$src" && {
     echo README.md; echo LICENSE; echo Makefile; echo packaging/linux-rules.mk
+    find doc -type f
     ls host/*.h
     for n; do ls "$n"/*.cpp "$n"/*.h "$n/$n-help.pd" 2>/dev/null || true; done
 }) | sort -u >"$out/sources.txt"

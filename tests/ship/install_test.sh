@@ -3,7 +3,7 @@
 # sources with HOME pointing at an empty folder: with --prefix, with no prefix (HOME's
 # .local), with CMAKE_INSTALL_PREFIX, staged with DESTDIR, and with PDLIBDIR. Each time the
 # library folder must hold exactly the stripped binaries beside their help patches, README.md
-# and LICENSE, load with that folder as the search path and find each help patch beside its
+# with its pictures and LICENSE, load with that folder as the search path and find each help patch beside its
 # binary; nothing may land elsewhere, in HOME least of all. Uninstall must remove it all.
 # usage: install_test.sh CMAKE SOURCE_DIR FLOATSIZE EXTENSION SHIP_LOAD CC CXX OBJECT...
 set -eu
@@ -34,7 +34,7 @@ install_into() {
 $(cat "$tmp/log")"
     outside=$(grep -v -F "${folder#"${DESTDIR:-}"}/" "$build/install_manifest.txt" || true)
     [ -z "$outside" ] || fail "install $* also wrote $outside"
-    library_files "$ext" $objects | check_tree "$folder" "$folder"
+    library_files "$src" "$ext" $objects | check_tree "$folder" "$folder"
     for n in $objects; do
         "$strip" --strip-unneeded -o "$tmp/stripped" "$build/$n/$n$ext"
         cmp -s "$tmp/stripped" "$folder/$n$ext" || fail "$folder/$n$ext is not the build's binary, stripped"
@@ -43,8 +43,7 @@ $(cat "$tmp/log")"
         check_linkage "$folder/$n$ext" "$n"
         cmp -s "$src/$n/$n-help.pd" "$folder/$n-help.pd" || fail "$folder/$n-help.pd differs from the source"
     done
-    cmp -s "$src/README.md" "$folder/README.md" || fail "$folder/README.md differs"
-    cmp -s "$src/LICENSE" "$folder/LICENSE" || fail "$folder/LICENSE differs"
+    check_copies "$src" "$folder"
     "$load" --help-beside "$folder" $objects >/dev/null || fail "the objects do not load from $folder with their help beside"
     [ -z "$(ls -A "$home")" ] || [ "$where" = "$home/.local/lib/pd/extra" ] || fail "install $* wrote into HOME: $(find "$home")"
 }

@@ -7,7 +7,7 @@
 # of its own float size, load in a host of that float size (this build's, and the other
 # build's when given), export just its entry points and need nothing but libc and libm;
 # `make install` must put exactly the stripped binaries beside their help patches, README.md
-# and LICENSE into PDLIBDIR/pdtrio under DESTDIR. The build must give no warning, and the
+# with its pictures and LICENSE into PDLIBDIR/pdtrio under DESTDIR. The build must give no warning, and the
 # objects the same inlets and outlets as the CMake build's.
 # usage: makefile_test.sh RULES CMAKE SOURCE_DIR BUILD_DIR FLOATSIZE SHIP_LOAD [OTHER_BUILD_DIR] -- OBJECT...
 set -eu
@@ -103,7 +103,8 @@ step "make install floatsize=64" $install floatsize=64
 
 # Both float sizes side by side in the library folder, stripped, each loading with the
 # folder as the search path and finding its help patch beside it.
-library_files "$ext32 $ext64" $objects | check_tree "$installed" "make install's PDLIBDIR/pdtrio"
+library_files "$src" "$ext32 $ext64" $objects | check_tree "$installed" "make install's PDLIBDIR/pdtrio"
+check_copies "$src" "$installed"
 for n in $objects; do
     check_stripped "$installed/$n$ext32"
     check_stripped "$installed/$n$ext64"
