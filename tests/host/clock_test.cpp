@@ -110,21 +110,28 @@ TEST_F(Clocks, NegativeDelayCountsAsZero)
 }
 
 /* A NaN expiry goes to the head of the list and never fires; clocks already pending stay
-   stuck behind it, while clocks set later go ahead of it and still fire. */
-TEST_F(Clocks, NaNDelayIsAHostErrorAndStallsPendingClocks)
+   stuck behind it, and so do clocks set later: the NaN is not later than their expiry, so
+   the sorted insert walks past it. Unsetting the NaN clock lets them run again. */
+TEST_F(Clocks, NaNDelayIsAHostErrorAndStallsEveryClock)
 {
     t_pd *p1 = create("probe", "", "p1");
     t_pd *p2 = create("probe", "", "p2");
     t_pd *p3 = create("probe", "", "p3");
+    t_pd *p4 = create("probe", "", "p4");
     send(p1, "delay 5");
     send(p2, "delay #nan");
     EXPECT_EQ(host_errors(), 1);
     advance(10);
     send(p3, "delay 1");
+    send(p4, "delay 0");
     advance(5);
     EXPECT_EQ(transcript(),
-              (Lines{"0 p2 HOST ERROR: clock_delay: delay is not a number; every clock already pending is stuck behind it",
-                     "11 p3 outlet 0: symbol tick"}));
+              (Lines{"0 p2 HOST ERROR: clock_delay: delay is not a number; every clock already pending is stuck behind it"}));
+    send(p2, "unset");
+    advance(1);
+    EXPECT_EQ(transcript(), (Lines{"15 p1 outlet 0: symbol tick", "15 p4 outlet 0: symbol tick",
+                                   "15 p3 outlet 0: symbol tick"}));
+    EXPECT_FALSE(stopped());
     reset();
     EXPECT_EQ(host_errors(), 0);
 }

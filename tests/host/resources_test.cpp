@@ -124,8 +124,8 @@ TEST_F(Resources, ArraysHoldWordsHandedOutInPlace)
     EXPECT_EQ(transcript(),
               (Lines{"0 p error: b: needs floating-point 'y' field", "0 p post: probe: getfloatwords failed",
                      "0 p post: probe: no array 'nothing'",
-                     "0 p error: a: garray_getfloatarray() can't hand out a float vector when running 64-bit; "
-                     "use garray_getfloatwords()",
+                     "0 p error: An operation on the array 'a' failed since it uses garray_getfloatarray "
+                     "while running 64-bit!",
                      "0 p post: probe: getfloatarray gave 0"}));
 #endif
 }
