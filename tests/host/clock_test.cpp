@@ -136,6 +136,35 @@ TEST_F(Clocks, NaNDelayIsAHostErrorAndStallsEveryClock)
     EXPECT_EQ(host_errors(), 0);
 }
 
+/* A message from outside waits for a tick boundary, 64 samples: 2 ms at 32 kHz. Clocks due
+   before the boundary fire first, one due at it after (when time is advanced); time never
+   goes back. */
+TEST_F(Clocks, ToTickFiresWhatIsDueBeforeTheBoundaryThenMovesThere)
+{
+    set_samplerate(32000);
+    t_pd *p1 = create("probe", "", "p1");
+    t_pd *p2 = create("probe", "", "p2");
+    send(p1, "delay 1");
+    send(p2, "delay 2");
+    EXPECT_EQ(to_tick(0), 0);
+    EXPECT_TRUE(transcript().empty());
+    EXPECT_EQ(to_tick(0.5), 2);
+    EXPECT_EQ(transcript(), (Lines{"1 p1 outlet 0: symbol tick"}));
+    EXPECT_EQ(to_tick(2), 2);
+    EXPECT_TRUE(transcript().empty());
+    advance(0);
+    EXPECT_EQ(transcript(), (Lines{"2 p2 outlet 0: symbol tick"}));
+    EXPECT_EQ(to_tick(2.001), 4);
+    set_samplerate(44100);
+    EXPECT_DOUBLE_EQ(to_tick(10), 7 * 64000. / 44100);
+    EXPECT_DOUBLE_EQ(to_tick(0), 7 * 64000. / 44100);
+    EXPECT_DOUBLE_EQ(now_ms(), 7 * 64000. / 44100);
+    advance_to(20);
+    EXPECT_EQ(now_ms(), 20);
+    advance_to(5);
+    EXPECT_EQ(now_ms(), 20);
+}
+
 /* A free function that forgets its clock leaves the real host calling into freed memory
    (when the clock is still set) or leaking it; the headless host says which. */
 TEST_F(Clocks, InstanceFreedWithItsClockIsAHostError)
