@@ -5,11 +5,13 @@ set -eu
 cd "$(dirname "$0")"
 what=${1:-demo}
 
-# The test command also runs the sanitizer, valgrind and fuzzing stages of .ci/run, and the
-# whole suite for Windows under wine (MinGW-w64 cross build; pd-lib-builder for the Makefile).
+# The test command also installs pd-lib-builder, which the Makefile tests build with (they
+# skip that where it is missing), and what the sanitizer, valgrind and fuzzing stages need
+# (tools/prove.sh, which .ci/run runs after it); it does not run those stages. It also builds
+# for Windows and runs the whole suite there under wine (MinGW-w64 cross build).
 pkgs="puredata-dev cmake g++ make libgtest-dev libbenchmark-dev libfftw3-dev pkg-config"
-[ "$what" = test ] && pkgs="$pkgs clang-14 libclang-rt-14-dev llvm-14 valgrind python3"
-[ "$what" = test ] && pkgs="$pkgs g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 pd-lib-builder"
+[ "$what" = test ] && pkgs="$pkgs pd-lib-builder clang-14 libclang-rt-14-dev llvm-14 valgrind python3"
+[ "$what" = test ] && pkgs="$pkgs g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64"
 need=""
 for pkg in $pkgs; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
@@ -29,10 +31,15 @@ cmake --build build -j "$jobs"
 
 case "$what" in
   demo)
+    # Each demo runs from a copy in a scratch folder, so that the files it writes beside
+    # itself go away with the folder.
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
     for script in demo/*; do
       [ -f "$script" ] || continue
       echo "== $script"
-      build/cli/pdrun "$script"
+      cp "$script" "$scratch/"
+      build/cli/pdrun "$scratch/$(basename "$script")"
     done
     ;;
   test)

@@ -18,6 +18,37 @@ void hs::reset_files()
     g_search_path.clear();
 }
 
+const std::vector<std::string> &hs::search_path()
+{
+    return g_search_path;
+}
+
+/* `dir` as an absolute path: a relative one is taken from the working directory, and its
+   "." and ".." steps are resolved by name (links are not followed). */
+std::string hs::absolute(const std::string &dir)
+{
+    std::string path = dir;
+    if (path.empty() || !is_absolute(path.c_str())) path = working_dir() + "/" + path;
+    std::vector<std::string> steps;
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        std::string step = path.substr(i, j - i);
+        if (step == "..") {
+            if (!steps.empty()) steps.pop_back();
+        } else if (!step.empty() && step != ".") {
+            steps.push_back(step);
+        }
+        i = j + 1;
+    }
+    /* a Windows drive ("C:") leads without a slash before it */
+    std::string out;
+    for (size_t k = 0; k < steps.size(); k++)
+        out += (k == 0 && is_absolute(steps[0].c_str()) ? "" : "/") + steps[k];
+    return out.empty() ? "/" : out;
+}
+
 /* Copies src into dst of `size` bytes, cut to fit and always terminated. */
 static void copy_cut(char *dst, const std::string &src, size_t size)
 {
@@ -141,7 +172,7 @@ namespace hostsim {
 
 void add_search_path(const std::string &dir)
 {
-    g_search_path.push_back(dir);
+    g_search_path.push_back(hs::absolute(dir));
 }
 
 } // namespace hostsim

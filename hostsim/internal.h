@@ -59,6 +59,7 @@ struct _clock {
     bool pending;
     double unit;   /* clock_setunit: the length of one delay unit, in ms or in samples */
     bool samples;
+    bool freed;    /* clock_free was called: kept until reset so no new clock takes the address */
 };
 
 struct _glist {
@@ -110,12 +111,23 @@ HsInstance *instance(const void *x);
 std::vector<HsInstance *> &instances_list();
 t_class *find_class(t_symbol *name, t_newmethod *creator, std::vector<t_atomtype> *args);
 void record(hostsim::Kind kind, const void *object, const std::string &text);
+/* A plug-in bug that would crash the real host: recorded as a HOST ERROR, after which the
+   run is over (nothing more is delivered or recorded until reset). */
+void fatal(const void *object, const std::string &text);
+extern bool stopped;
+bool bound_object(const void *x);   /* an array or the list of several bound to a name */
+void dispatch_bindlist(t_pd *x, t_symbol *sel, int argc, t_atom *argv);
+void check_unbound(const void *x);  /* an instance being freed must have unbound itself */
+extern t_class *bindlist_class;
 void record_outlet(_outlet *o, t_symbol *sel, int argc, const t_atom *argv);
 void dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv);
 void reset_clocks();
+void reset_outlets(); /* those of freed instances, kept until now */
 void check_clocks_freed(const void *owner);
 void reset_arrays();
 void reset_files();
+const std::vector<std::string> &search_path(); /* add_search_path's directories, in order */
+std::string absolute(const std::string &dir);
 void reset_console();
 std::string vformat(const char *fmt, va_list ap);
 
@@ -131,6 +143,8 @@ bool is_absolute(const char *name);
    or missing. */
 int file_open(const char *path, int flags, int mode);
 int file_kind(const char *path);
+/* The process's working directory, with '/' between its parts. */
+std::string working_dir();
 /* random() as a new host process finds it, never seeded; nothing where the C runtime has
    none and each plug-in carries its own generator. */
 void reset_random();
@@ -144,5 +158,9 @@ void reset_random();
 using HsArgs = std::vector<hs_arg>;
 inline hs_arg hs_int(t_int i) { return hs_arg{0, i, 0}; }
 inline hs_arg hs_float(t_floatarg f) { return hs_arg{1, 0, f}; }
+
+extern "C" {
+extern int sys_verbose; /* verbose() shows levels up to this; 0 in a new host */
+}
 
 #endif

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -51,4 +52,10 @@ int hs::file_kind(const char *path)
     struct stat st;
     if (stat(path, &st) != 0) return 0;
     return S_ISREG(st.st_mode) ? 1 : S_ISDIR(st.st_mode) ? 2 : 0;
+}
+
+std::string hs::working_dir()
+{
+    char cwd[4096];
+    return getcwd(cwd, sizeof cwd) ? cwd : "/";
 }

@@ -165,3 +165,15 @@ int hs::file_kind(const char *path)
     if (!widen(path, wide, 4096) || _wstat(wide, &st) != 0) return 0;
     return (st.st_mode & _S_IFMT) == _S_IFREG ? 1 : (st.st_mode & _S_IFMT) == _S_IFDIR ? 2 : 0;
 }
+
+/* "Z:/work/patch": the drive stays, so that a name made from it opens the same file. */
+std::string hs::working_dir()
+{
+    wchar_t wide[4096];
+    char cwd[4096 * 3];
+    if (!_wgetcwd(wide, 4096) || !WideCharToMultiByte(CP_UTF8, 0, wide, -1, cwd, sizeof cwd, nullptr, nullptr))
+        return "/";
+    for (char *c = cwd; *c; c++)
+        if (*c == '\\') *c = '/';
+    return cwd;
+}
