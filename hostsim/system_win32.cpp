@@ -166,7 +166,8 @@ int hs::file_kind(const char *path)
     return (st.st_mode & _S_IFMT) == _S_IFREG ? 1 : (st.st_mode & _S_IFMT) == _S_IFDIR ? 2 : 0;
 }
 
-/* "Z:/work/patch": the drive stays, so that a name made from it opens the same file. */
+/* "/work/patch", rooted on the current drive, which every name here is relative to, as the
+   tests' own "/tmp/..." names are. */
 std::string hs::working_dir()
 {
     wchar_t wide[4096];
@@ -175,5 +176,5 @@ std::string hs::working_dir()
         return "/";
     for (char *c = cwd; *c; c++)
         if (*c == '\\') *c = '/';
-    return cwd;
+    return cwd[0] && cwd[1] == ':' ? cwd + 2 : cwd;
 }

@@ -27,6 +27,12 @@ TEST(Script, PatchDirIsAbsolute)
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     std::string here = cwd;
+#ifdef _WIN32
+    /* the host's names are rooted on the current drive, with '/' between their parts */
+    for (char &ch : here)
+        if (ch == '\\') ch = '/';
+    if (here.size() > 1 && here[1] == ':') here.erase(0, 2);
+#endif
     struct Case {
         const char *dir;
         std::string patch;

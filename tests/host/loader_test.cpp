@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -15,8 +13,15 @@
 
 namespace {
 
-/* The extensions of the target this suite is built for, as the real host names them. */
-#if defined(__x86_64__)
+/* The extensions of the target this suite is built for, as the real host names them, and
+   the generic one a 32-bit build tries after the CPU-specific one. */
+#if defined(_WIN64)
+const std::string cpu32 = ".m_amd64", cpu64 = ".windows-amd64-64.dll", generic = ".dll";
+#else
+const std::string generic = ".pd_linux";
+#endif
+#if defined(_WIN64)
+#elif defined(__x86_64__)
 const std::string cpu32 = ".l_amd64", cpu64 = ".linux-amd64-64.so";
 #elif defined(__aarch64__)
 const std::string cpu32 = ".l_arm64", cpu64 = ".linux-arm64-64.so";
@@ -31,18 +36,63 @@ void copy_file(const std::string &from, const std::string &to)
     out << in.rdbuf();
 }
 
+#ifdef _WIN32
+/* cmd.exe's form of a name: backslashes, in double quotes. */
+std::string quoted(std::string path)
+{
+    for (char &c : path)
+        if (c == '/') c = '\\';
+    return "\"" + path + "\"";
+}
+
+/* The names the plug-in reports carry the drive ("Z:/tmp/..."), and cmd.exe hands the
+   script's name on with backslashes; the tests' own names have neither. */
+std::string without_drives(std::string text)
+{
+    for (char &c : text)
+        if (c == '\\') c = '/';
+    for (size_t at = text.find(":/"); at != std::string::npos; at = text.find(":/", at))
+        if (at > 0 && isalpha((unsigned char)text[at - 1]) && (at == 1 || text[at - 2] == ' '))
+            text.erase(at - 1, 2);
+        else
+            at += 2;
+    return text;
+}
+
+FILE *run(const std::string &dir, const std::string &plugins)
+{
+    std::string cmd = "cd /d " + quoted(dir) + " && " + quoted(PLUGIN_DIR "/cli/pdrun.exe") + " -p \"" + plugins +
+                      "\" \"" + dir + "/t.pdrun\" 2>&1";
+    return _popen(cmd.c_str(), "rb");
+}
+#else
+std::string without_drives(const std::string &text)
+{
+    return text;
+}
+
+FILE *run(const std::string &dir, const std::string &plugins)
+{
+    std::string cmd = "cd '" + dir + "' && '" PLUGIN_DIR "/cli/pdrun' -p '" + plugins + "' '" + dir + "/t.pdrun' 2>&1";
+    return popen(cmd.c_str(), "r");
+}
+#endif
+
 /* Runs pdrun on `script` in `dir` with `-p plugins`, and returns what it printed. */
 std::string pdrun(const std::string &dir, const std::string &plugins, const std::string &script)
 {
-    std::ofstream(dir + "/t.pdrun") << script;
-    std::string cmd = "cd '" + dir + "' && '" PLUGIN_DIR "/cli/pdrun' -p '" + plugins + "' '" + dir + "/t.pdrun' 2>&1";
+    std::ofstream(dir + "/t.pdrun", std::ios::binary) << script;
     std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
+    FILE *p = run(dir, plugins);
     if (!p) return "popen failed";
     char buf[512];
     while (fgets(buf, sizeof buf, p)) out += buf;
+#ifdef _WIN32
+    _pclose(p);
+#else
     pclose(p);
-    return out;
+#endif
+    return without_drives(out);
 }
 
 /* Copies of the probe binary under the names given (a name with a '/' in a folder of its
@@ -53,7 +103,18 @@ TEST(Loader, CpuSpecificExtensionFirstThenNameDotExtBeforeTheFolder)
         std::vector<std::string> files;
         std::string loaded; /* "" when none loads */
     } cases[] = {
-#if PD_FLOATSIZE == 64
+#if defined(_WIN64) && PD_FLOATSIZE == 64
+        {{"probe~" + cpu64, "probe~.dll", "probe~" + cpu32}, "probe~" + cpu64},
+        {{"probe~/probe~" + cpu64, "probe~.dll"}, "probe~/probe~" + cpu64},
+        {{"probe~" + cpu64, "probe~/probe~" + cpu64}, "probe~" + cpu64},
+        {{"probe~.dll", "probe~" + cpu32, "probe~.linux-amd64-64.so"}, ""},
+#elif defined(_WIN64)
+        {{"probe~.dll", "probe~" + cpu32}, "probe~" + cpu32},
+        {{"probe~.dll"}, "probe~.dll"},
+        {{"probe~.dll", "probe~/probe~" + cpu32}, "probe~/probe~" + cpu32},
+        {{"probe~/probe~.dll", "probe~.dll"}, "probe~.dll"},
+        {{"probe~.pd_linux", "probe~.so", "probe~" + cpu64}, ""},
+#elif PD_FLOATSIZE == 64
         {{"probe~" + cpu64, "probe~.pd_linux", "probe~" + cpu32, "probe~.so"}, "probe~" + cpu64},
         {{"probe~/probe~" + cpu64, "probe~.pd_linux"}, "probe~/probe~" + cpu64},
         {{"probe~" + cpu64, "probe~/probe~" + cpu64}, "probe~" + cpu64},
@@ -71,7 +132,7 @@ TEST(Loader, CpuSpecificExtensionFirstThenNameDotExtBeforeTheFolder)
     for (const Case &c : cases) {
         std::string dir = temp_dir_new("hostsim-loader");
         ASSERT_FALSE(dir.empty());
-        ASSERT_EQ(mkdir((dir + "/probe~").c_str(), 0755), 0);
+        ASSERT_TRUE(temp_subdir(dir + "/probe~"));
         std::string names;
         for (const std::string &f : c.files) {
             copy_file(PROBE_BINARY, dir + "/" + f);
@@ -91,8 +152,8 @@ TEST(Loader, SearchPathIsSearchedAfterThePluginDirs)
 {
     std::string dir = temp_dir_new("hostsim-loader");
     ASSERT_FALSE(dir.empty());
-    std::string ext = PD_FLOATSIZE == 64 ? cpu64 : ".pd_linux";
-    for (const char *sub : {"/plugins", "/lib", "/lib/probe~"}) ASSERT_EQ(mkdir((dir + sub).c_str(), 0755), 0);
+    std::string ext = PD_FLOATSIZE == 64 ? cpu64 : generic;
+    for (const char *sub : {"/plugins", "/lib", "/lib/probe~"}) ASSERT_TRUE(temp_subdir(dir + sub));
     copy_file(PROBE_BINARY, dir + "/lib/probe~/probe~" + ext);
     std::string script = "path lib\ncreate x probe~\nsend x where\n";
     EXPECT_EQ(pdrun(dir, dir + "/plugins", script), "0 x post: probe~: loaded from " + dir + "/lib/probe~/probe~" + ext + "\n");

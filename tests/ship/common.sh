@@ -12,13 +12,36 @@ expected_exports() {
     esac
 }
 
+# Windows binaries (PE, "MZ") are read with MinGW's objdump; the rest are ELF.
+PE_OBJDUMP=${PE_OBJDUMP:-x86_64-w64-mingw32-objdump}
+is_pe() {
+    [ "$(head -c 2 "$1")" = MZ ]
+}
+
+# The names a PE binary imports from DLL (its import table's entries for that DLL).
+pe_imports_from() {
+    "$PE_OBJDUMP" -p "$1" | awk -v dll="$2" '
+        /DLL Name:/ { inside = ($3 == dll); next }
+        inside && NF == 0 { inside = 0 }
+        inside && $2 ~ /^[0-9]+$/ { print $3 }'
+}
+
 # Dynamic symbols a binary defines, without the markers the linker adds to every library.
 exports_of() {
+    if is_pe "$1"; then
+        "$PE_OBJDUMP" -p "$1" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\s*\[ *[0-9]*\] //p' | sort
+        return
+    fi
     nm -D --defined-only "$1" | awk '{ print $3 }' | grep -v -x -E '_init|_fini|_edata|_end|__bss_start' | sort
 }
 
-# Shared libraries a binary needs besides libc and libm (should be none).
+# Shared libraries a binary needs besides libc and libm (should be none); for Windows,
+# besides pd.dll, KERNEL32.dll and the C runtime.
 extra_needs_of() {
+    if is_pe "$1"; then
+        "$PE_OBJDUMP" -p "$1" | sed -n 's/^\s*DLL Name: //p' | grep -v -i -x -E 'pd\.dll|kernel32\.dll|msvcrt\.dll' || true
+        return
+    fi
     readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v -E '^(libc|libm)\.so' || true
 }
 
@@ -59,6 +82,11 @@ check_copies() {
 
 # Fails unless a binary carries no debug information and no symbol table beyond its exports.
 check_stripped() {
+    if is_pe "$1"; then
+        left=$("$PE_OBJDUMP" -h "$1" | grep -o -E '\.debug_[a-z_]*' | sort -u | tr '\n' ' ')
+        [ -z "$left" ] || fail "$1 is not stripped: it has $left"
+        return
+    fi
     left=$(readelf -S -W "$1" | grep -o -E '\.(debug_[a-z_]*|symtab)' | sort -u | tr '\n' ' ')
     [ -z "$left" ] || fail "$1 is not stripped: it has $left"
 }
@@ -66,7 +94,11 @@ check_stripped() {
 # Fails unless a binary was compiled for FLOATSIZE (32 or 64): a double-precision build
 # registers its classes with class_new64, the usual one with class_new.
 check_float_size() {
-    imports=$(nm -D --undefined-only "$1" | awk '{ print $2 }' | grep -x -E 'class_new(64)?' | tr '\n' ' ')
+    if is_pe "$1"; then
+        imports=$(pe_imports_from "$1" pd.dll | grep -x -E 'class_new(64)?' | tr '\n' ' ')
+    else
+        imports=$(nm -D --undefined-only "$1" | awk '{ print $2 }' | grep -x -E 'class_new(64)?' | tr '\n' ' ')
+    fi
     case $2 in
     32) want='class_new ' ;;
     64) want='class_new64 ' ;;

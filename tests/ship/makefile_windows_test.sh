@@ -15,7 +15,7 @@ work=$build/tests/ship/makefile-build
 rm -rf "$work"
 mkdir -p "$work"
 cp "$src/Makefile" "$src/README.md" "$src/LICENSE" "$work/"
-cp -R "$src/host" "$src/packaging" "$work/"
+cp -R "$src/host" "$src/packaging" "$src/doc" "$work/"
 for n; do
     mkdir "$work/$n"
     cp "$src/$n/"*.cpp "$src/$n/$n-help.pd" "$work/$n/"
@@ -36,7 +36,12 @@ done
 dest=$work/destdir
 make -C "$work" install $flags DESTDIR="$dest" PDLIBDIR=/opt/pd/extra >>"$work/make.log" 2>&1 ||
     { cat "$work/make.log"; fail "make install failed"; }
-(echo README.md; echo LICENSE; for n; do echo "$n$ext"; echo "$n-help.pd"; done) |
-    check_tree "$dest/opt/pd/extra/pdtrio" "make install's PDLIBDIR/pdtrio"
+library_files "$src" "$ext" "$@" | check_tree "$dest/opt/pd/extra/pdtrio" "make install's PDLIBDIR/pdtrio"
+for n; do
+    check_stripped "$dest/opt/pd/extra/pdtrio/$n$ext"
+    check_float_size "$dest/opt/pd/extra/pdtrio/$n$ext" "$floatsize"
+    [ "$(exports_of "$dest/opt/pd/extra/pdtrio/$n$ext")" = "$(expected_exports "$n")" ] || fail "$n: installed exports"
+    [ -z "$(extra_needs_of "$dest/opt/pd/extra/pdtrio/$n$ext")" ] || fail "$n: installed binary needs $(extra_needs_of "$dest/opt/pd/extra/pdtrio/$n$ext")"
+done
 $PDTRIO_RUN "$load" "$dest/opt/pd/extra/pdtrio" "$@" >/dev/null || fail "the binaries make install put do not load"
 echo "Makefile build for Windows: ok"

@@ -20,7 +20,10 @@ namespace {
 #ifdef _WIN32
 double probe_wallms(void)
 {
-    return (double)GetTickCount64();
+    LARGE_INTEGER now, rate;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&rate);
+    return (double)now.QuadPart * 1e3 / (double)rate.QuadPart;
 }
 
 void probe_yield(void)
