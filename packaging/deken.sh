@@ -21,6 +21,10 @@ package() {
 
 package amd64-32 -DPD_FLOATSIZE=32
 package amd64-64 -DPD_FLOATSIZE=64
+# Windows amd64, cross-built with MinGW-w64 (Debian's g++-mingw-w64-x86-64-posix).
+win=-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake
+package windows-amd64-32 $win -DPD_FLOATSIZE=32
+package windows-amd64-64 $win -DPD_FLOATSIZE=64
 cmake --build build-deken-amd64-32 --target deken-sources
 cp build-deken-amd64-32/deken/*"(Sources)".dek* "$dist"/
 ls -l "$dist"
