@@ -60,13 +60,21 @@ case "$what" in
       -DPDTRIO_OTHER_BUILD="$PWD/build-64"
     cmake --build build-win-64 -j "$jobs"
     ctest --test-dir build-win-64 --output-on-failure -j "$jobs"
-    # The demos' transcripts under wine, byte for byte those of Linux.
+    # The demos under wine, each from a copy in a scratch folder as above: their transcripts
+    # and the files they write beside themselves, byte for byte those of Linux.
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
     for script in demo/*; do
       [ -f "$script" ] || continue
-      build/cli/pdrun "$script" >build-win/demo.linux
-      tools/wine-run.sh build-win/cli/pdrun.exe "$script" >build-win/demo.windows
-      cmp build-win/demo.linux build-win/demo.windows || { echo "$script: Windows transcript differs" >&2; exit 1; }
-      echo "== $script: the same transcript on Linux and Windows ($(wc -l <build-win/demo.linux) lines)"
+      name=$(basename "$script")
+      mkdir "$scratch/linux-$name" "$scratch/windows-$name"
+      cp "$script" "$scratch/linux-$name/"
+      cp "$script" "$scratch/windows-$name/"
+      build/cli/pdrun "$scratch/linux-$name/$name" >"$scratch/linux-$name.out"
+      tools/wine-run.sh build-win/cli/pdrun.exe "$scratch/windows-$name/$name" >"$scratch/windows-$name.out"
+      cmp "$scratch/linux-$name.out" "$scratch/windows-$name.out" || { echo "$script: Windows transcript differs" >&2; exit 1; }
+      diff -r "$scratch/linux-$name" "$scratch/windows-$name" || { echo "$script: Windows wrote other files" >&2; exit 1; }
+      echo "== $script: the same transcript and files on Linux and Windows ($(wc -l <"$scratch/linux-$name.out") lines)"
     done
     ;;
   *)
