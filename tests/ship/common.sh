@@ -1,8 +1,14 @@
-# Shared by the shipping test scripts: failing with a message, and the exports each object
-# must have (its setup function, and tembril_clear for tembril) and no more.
+# Shared by the shipping test scripts: failing with a message, running a program of the build,
+# and the exports each object must have (its setup function, and tembril_clear for tembril).
 fail() {
     echo "FAIL: $*" >&2
     exit 1
+}
+
+# Runs a program of the build through its run-on-target script (RUN_ON_TARGET), which runs it
+# under the emulator in a cross build.
+on_target() {
+    "${RUN_ON_TARGET:?the test sets RUN_ON_TARGET to the build's run-on-target}" "$@"
 }
 
 expected_exports() {

@@ -30,7 +30,7 @@ for n; do
 done
 cmp "$src/README.md" "$out/x/$lib/README.md" || fail "packaged README differs"
 cmp "$src/LICENSE" "$out/x/$lib/LICENSE" || fail "packaged LICENSE differs"
-"$load" "$out/x/$lib" "$@" >/dev/null || fail "the packaged binaries do not load"
+on_target "$load" "$out/x/$lib" "$@" >/dev/null || fail "the packaged binaries do not load"
 
 # The objects list: one line per object, its name, a tab, the help patch's DESCRIPTION.
 tab=$(printf '\t')

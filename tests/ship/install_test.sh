@@ -23,7 +23,7 @@ for n; do
     cmp "$build/$n/$n$ext" "$root/$n/$n$ext" || fail "$n: installed binary differs from the build"
     cmp "$build/$n/$n-help.pd" "$root/$n/$n-help.pd" || fail "$n: installed help patch differs"
 done
-"$load" "$root" "$@" >/dev/null || fail "the installed binaries do not load from $root"
+on_target "$load" "$root" "$@" >/dev/null || fail "the installed binaries do not load from $root"
 
 DESTDIR=$tmp "$cmake" --build "$build" --target uninstall >/dev/null || fail "uninstall failed"
 left=$(find "$tmp" -type f)

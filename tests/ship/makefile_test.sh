@@ -21,8 +21,8 @@ done
 
 make -C "$work" floatsize="$floatsize" >"$work/make.log" 2>&1 || { cat "$work/make.log"; fail "make failed"; }
 
-"$load" "$work" "$@" >"$work/make.counts" || fail "the Makefile's binaries do not load"
-"$load" "$build" "$@" >"$work/cmake.counts" || fail "the CMake build's binaries do not load"
+on_target "$load" "$work" "$@" >"$work/make.counts" || fail "the Makefile's binaries do not load"
+on_target "$load" "$build" "$@" >"$work/cmake.counts" || fail "the CMake build's binaries do not load"
 cmp "$work/make.counts" "$work/cmake.counts" || fail "inlet or outlet counts differ between the builds"
 
 for n; do
@@ -39,5 +39,5 @@ make -C "$work" install floatsize="$floatsize" DESTDIR="$dest" PDLIBDIR=/opt/pd/
     { cat "$work/make.log"; fail "make install failed"; }
 (echo README.md; echo LICENSE; for n; do echo "$n$ext"; echo "$n-help.pd"; done) |
     check_tree "$dest/opt/pd/extra/pdtrio" "make install's PDLIBDIR/pdtrio"
-"$load" "$dest/opt/pd/extra/pdtrio" "$@" >/dev/null || fail "the binaries make install put do not load"
+on_target "$load" "$dest/opt/pd/extra/pdtrio" "$@" >/dev/null || fail "the binaries make install put do not load"
 echo "Makefile build: ok ($([ -f /usr/share/pd-lib-builder/Makefile.pdlibbuilder ] && echo pd-lib-builder || echo built-in rules))"

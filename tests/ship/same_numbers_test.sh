@@ -7,12 +7,12 @@ set -eu
 numbers=$1 other=${2:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-"$numbers" >"$tmp/this" || { cat "$tmp/this"; fail "this build's scenes"; }
+on_target "$numbers" >"$tmp/this" || { cat "$tmp/this"; fail "this build's scenes"; }
 [ "$(wc -l <"$tmp/this")" -gt 100 ] || fail "the scenes printed almost nothing"
 if [ -z "$other" ]; then
     echo "single precision throughout; no other build given (PDTRIO_OTHER_BUILD) to compare with"
     exit 0
 fi
-"$other/tests/ship/ship_numbers" >"$tmp/other" || fail "the other build's scenes"
+"$other/run-on-target" "$other/tests/ship/ship_numbers" >"$tmp/other" || fail "the other build's scenes"
 diff "$tmp/other" "$tmp/this" || fail "the two builds give different numbers"
 echo "same numbers as $other: $(wc -l <"$tmp/this") lines"
