@@ -228,10 +228,11 @@ bool tembril_findtarget(const char *path, char *target)
 {
     strcpy(target, path);
     for (int hop = 0; hop <= MAX_LINKS; hop++) {
-        struct stat st;
-        if (lstat(target, &st) != 0) return errno == ENOENT;
-        if (S_ISREG(st.st_mode)) return faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) == 0;
-        if (!S_ISLNK(st.st_mode) || hop == MAX_LINKS) return false;
+        /* statx, not lstat: glibc 2.33 exports lstat at a version older systems lack */
+        struct statx st;
+        if (statx(AT_FDCWD, target, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) != 0) return errno == ENOENT;
+        if (S_ISREG(st.stx_mode)) return faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) == 0;
+        if (!S_ISLNK(st.stx_mode) || hop == MAX_LINKS) return false;
         char link[PATH_SIZE];
         ssize_t n = readlink(target, link, sizeof link);
         if (n < 0 || n >= (ssize_t)sizeof link) return false;
