@@ -9,20 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 /* Runs STEM.pdrun and compares its transcript with STEM.expected, and its status with
-   `status` (0 clean, 1 host error, 2 malformed). On a double-precision host STEM-64.expected
-   is taken instead where a script's transcript differs there. */
+   `status` (0 clean, 1 host error, 2 malformed). Where t_float is as wide as t_word (a
+   double-precision host, or any 32-bit host such as armv7) the host hands out float vectors,
+   and STEM-float-is-word.expected is taken instead where a script's transcript differs there. */
 inline ::testing::AssertionResult script_matches(const std::string &stem, int status = 0)
 {
     hostsim::add_plugin_dir(PLUGIN_DIR);
     std::string expected = stem + ".expected";
-#if PD_FLOATSIZE == 64
-    if (std::ifstream(stem + "-64.expected")) expected = stem + "-64.expected";
+#if PD_FLOATSIZE == 64 || UINTPTR_MAX == 0xffffffffu
+    if (std::ifstream(stem + "-float-is-word.expected")) expected = stem + "-float-is-word.expected";
 #endif
     std::ifstream in(expected);
     if (!in) return ::testing::AssertionFailure() << expected << ": can't open";
