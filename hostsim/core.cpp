@@ -1,9 +1,6 @@
-/* The headless host's state and control side: loading plug-ins with dlopen, instances,
-   message delivery from tests, the event record and its transcript format. */
+/* The headless host's state and control side: instances, message delivery from tests,
+   the event record and its transcript format. */
 #include "internal.h"
-
-#include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -21,8 +18,6 @@ std::string next_name;
 
 static std::vector<hostsim::Event> g_events;
 static auto &g_instances = *new std::vector<HsInstance *>; /* never destroyed, as the host */
-static std::vector<std::string> g_plugin_dirs;
-static std::map<std::string, bool> g_loaded;
 static std::string g_patch_dir = ".";
 static auto &g_canvases = *new std::map<std::string, t_canvas *>;
 static int g_host_errors = 0;
@@ -107,58 +102,6 @@ t_atom satom(const char *s)
     t_atom a;
     SETSYMBOL(&a, gensym(s));
     return a;
-}
-
-void add_plugin_dir(const std::string &dir)
-{
-    for (const std::string &d : g_plugin_dirs)
-        if (d == dir) return;
-    g_plugin_dirs.push_back(dir);
-}
-
-static bool exists(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool load(const std::string &cls)
-{
-    HostCode host;
-    auto it = g_loaded.find(cls);
-    if (it != g_loaded.end()) return it->second;
-    const char *exts[] = {
-#if PD_FLOATSIZE == 64
-        ".linux-amd64-64.so",
-#else
-        ".pd_linux", ".l_amd64",
-#endif
-    };
-    for (const std::string &dir : g_plugin_dirs) {
-        for (const char *ext : exts) {
-            for (const std::string &path : {dir + "/" + cls + "/" + cls + ext, dir + "/" + cls + ext}) {
-                if (!exists(path)) continue;
-                void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
-                if (!lib) {
-                    record(Kind::Error, nullptr, std::string(path) + ": " + dlerror());
-                    continue;
-                }
-                void *setup = dlsym(lib, (cls + "_setup").c_str());
-                if (!setup) {
-                    record(Kind::Error, nullptr, "load_object: Symbol \"" + cls + "_setup\" not found");
-                    continue;
-                }
-                {
-                    PluginCode plug(nullptr);
-                    ((void (*)(void))setup)();
-                }
-                g_loaded[cls] = true;
-                return true;
-            }
-        }
-    }
-    g_loaded[cls] = false;
-    return false;
 }
 
 double now_ms()

@@ -18,6 +18,11 @@ void hs::reset_files()
     g_search_path.clear();
 }
 
+const std::vector<std::string> &hs::search_path()
+{
+    return g_search_path;
+}
+
 /* Copies src into dst of `size` bytes, cut to fit and always terminated. */
 static void copy_cut(char *dst, const std::string &src, size_t size)
 {

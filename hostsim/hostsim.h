@@ -41,8 +41,11 @@ struct Event {
 /* ---- the host as a whole ---- */
 void reset();                              /* free every instance, clock, array; time 0; sr 44100;
                                               random() back to its unseeded start */
-void add_plugin_dir(const std::string &dir);/* searched for NAME/NAME.pd_linux and NAME.pd_linux */
-bool load(const std::string &cls);         /* dlopen the binary and call its setup, once per process */
+void add_plugin_dir(const std::string &dir);/* searched for binaries before the search path */
+bool load(const std::string &cls);         /* find NAME.EXT or NAME/NAME.EXT in the plug-in dirs,
+                                              then the search path, CPU-specific extension
+                                              first; dlopen it and call NAME_setup
+                                              (NAME_tilde_setup for NAME~), once per process */
 double now_ms();
 void advance(double ms);                   /* fire every clock due up to now + ms, in host order */
 void set_samplerate(t_float sr);

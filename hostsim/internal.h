@@ -116,6 +116,7 @@ void reset_clocks();
 void check_clocks_freed(const void *owner);
 void reset_arrays();
 void reset_files();
+const std::vector<std::string> &search_path(); /* add_search_path's directories, in order */
 void reset_console();
 std::string vformat(const char *fmt, va_list ap);
 

@@ -2,6 +2,7 @@
    behaviour of the host that the externals rely on and report what they saw. */
 #include "pdhost.h"
 
+#include <dlfcn.h>
 #include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -349,7 +350,35 @@ void probe_pair_ft2(t_probe_pair *, t_floatarg f)
     post("probe_pair: ft2 %g", f);
 }
 
+/* ---- probe~: set up through probe_tilde_setup, and says which file it was loaded from ---- */
+
+struct t_probe_tilde {
+    t_object header;
+};
+
+t_class *probe_tilde_class;
+
+void *probe_tilde_new(void)
+{
+    return pd_new(probe_tilde_class);
+}
+
+/* The file the host opened, from the loader's own record of this function's address. */
+void probe_tilde_where(t_probe_tilde *)
+{
+    Dl_info info;
+    const char *file = dladdr((void *)probe_tilde_where, &info) && info.dli_fname ? info.dli_fname : "?";
+    post("probe~: loaded from %s", file);
+}
+
 } // namespace
+
+PDHOST_EXPORT void probe_tilde_setup(void)
+{
+    probe_tilde_class = class_new(gensym("probe~"), (t_newmethod)probe_tilde_new, 0,
+                                  sizeof(t_probe_tilde), CLASS_DEFAULT, A_NULL);
+    class_addmethod(probe_tilde_class, (t_method)probe_tilde_where, gensym("where"), A_NULL);
+}
 
 PDHOST_EXPORT void probe_setup(void)
 {

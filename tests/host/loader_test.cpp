@@ -1,0 +1,104 @@
+/* Loading as the real host does: which of several binaries of one class is opened, and the
+   setup function of a class named NAME~. Each case runs pdrun on a fresh folder of copies. */
+#include "temp_dir.h"
+
+#include <m_pd.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+/* The extensions of the target this suite is built for, as the real host names them. */
+#if defined(__x86_64__)
+const std::string cpu32 = ".l_amd64", cpu64 = ".linux-amd64-64.so";
+#elif defined(__aarch64__)
+const std::string cpu32 = ".l_arm64", cpu64 = ".linux-arm64-64.so";
+#elif defined(__arm__)
+const std::string cpu32 = ".l_arm", cpu64 = ".linux-armv7-64.so";
+#endif
+
+void copy_file(const std::string &from, const std::string &to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+}
+
+/* Runs pdrun on `script` in `dir` with `-p plugins`, and returns what it printed. */
+std::string pdrun(const std::string &dir, const std::string &plugins, const std::string &script)
+{
+    std::ofstream(dir + "/t.pdrun") << script;
+    std::string cmd = "cd '" + dir + "' && '" PLUGIN_DIR "/cli/pdrun' -p '" + plugins + "' '" + dir + "/t.pdrun' 2>&1";
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return "popen failed";
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out;
+}
+
+/* Copies of the probe binary under the names given (a name with a '/' in a folder of its
+   own), then which one the host opens for the class probe~. */
+TEST(Loader, CpuSpecificExtensionFirstThenNameDotExtBeforeTheFolder)
+{
+    struct Case {
+        std::vector<std::string> files;
+        std::string loaded; /* "" when none loads */
+    } cases[] = {
+#if PD_FLOATSIZE == 64
+        {{"probe~" + cpu64, "probe~.pd_linux", "probe~" + cpu32, "probe~.so"}, "probe~" + cpu64},
+        {{"probe~/probe~" + cpu64, "probe~.pd_linux"}, "probe~/probe~" + cpu64},
+        {{"probe~" + cpu64, "probe~/probe~" + cpu64}, "probe~" + cpu64},
+        {{"probe~.pd_linux", "probe~" + cpu32, "probe~.so"}, ""},
+#else
+        {{"probe~.so", "probe~.pd_linux", "probe~" + cpu32}, "probe~" + cpu32},
+        {{"probe~.so", "probe~.pd_linux"}, "probe~.pd_linux"},
+        {{"probe~.so"}, "probe~.so"},
+        {{"probe~.pd_linux", "probe~/probe~" + cpu32}, "probe~/probe~" + cpu32},
+        {{"probe~/probe~.pd_linux", "probe~.pd_linux"}, "probe~.pd_linux"},
+        {{"probe~/probe~.so"}, "probe~/probe~.so"},
+        {{"probe~" + cpu64, "probe~.dll"}, ""},
+#endif
+    };
+    for (const Case &c : cases) {
+        std::string dir = temp_dir_new("hostsim-loader");
+        ASSERT_FALSE(dir.empty());
+        ASSERT_EQ(mkdir((dir + "/probe~").c_str(), 0755), 0);
+        std::string names;
+        for (const std::string &f : c.files) {
+            copy_file(PROBE_BINARY, dir + "/" + f);
+            names += f + " ";
+        }
+        std::string out = pdrun(dir, dir, "create x probe~\nsend x where\n");
+        std::string want = c.loaded.empty()
+                               ? "0 - error: probe~ ... couldn't create\n" + dir + "/t.pdrun:2: unknown instance 'x'\n"
+                               : "0 x post: probe~: loaded from " + dir + "/" + c.loaded + "\n";
+        EXPECT_EQ(out, want) << "files: " << names;
+        temp_dir_remove(dir);
+    }
+}
+
+/* The plug-in directories first, then the script's search path. */
+TEST(Loader, SearchPathIsSearchedAfterThePluginDirs)
+{
+    std::string dir = temp_dir_new("hostsim-loader");
+    ASSERT_FALSE(dir.empty());
+    std::string ext = PD_FLOATSIZE == 64 ? cpu64 : ".pd_linux";
+    for (const char *sub : {"/plugins", "/lib", "/lib/probe~"}) ASSERT_EQ(mkdir((dir + sub).c_str(), 0755), 0);
+    copy_file(PROBE_BINARY, dir + "/lib/probe~/probe~" + ext);
+    std::string script = "path lib\ncreate x probe~\nsend x where\n";
+    EXPECT_EQ(pdrun(dir, dir + "/plugins", script), "0 x post: probe~: loaded from " + dir + "/lib/probe~/probe~" + ext + "\n");
+    copy_file(PROBE_BINARY, dir + "/plugins/probe~" + ext);
+    EXPECT_EQ(pdrun(dir, dir + "/plugins", script), "0 x post: probe~: loaded from " + dir + "/plugins/probe~" + ext + "\n");
+    temp_dir_remove(dir);
+}
+
+} // namespace
