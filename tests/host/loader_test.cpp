@@ -31,11 +31,13 @@ void copy_file(const std::string &from, const std::string &to)
     out << in.rdbuf();
 }
 
-/* Runs pdrun on `script` in `dir` with `-p plugins`, and returns what it printed. */
+/* Runs pdrun on `script` in `dir` with `-p plugins`, and returns what it printed. pdrun runs
+   through the build's run-on-target, the emulator of a cross build. */
 std::string pdrun(const std::string &dir, const std::string &plugins, const std::string &script)
 {
     std::ofstream(dir + "/t.pdrun") << script;
-    std::string cmd = "cd '" + dir + "' && '" PLUGIN_DIR "/cli/pdrun' -p '" + plugins + "' '" + dir + "/t.pdrun' 2>&1";
+    std::string cmd = "cd '" + dir + "' && '" RUN_ON_TARGET "' '" PLUGIN_DIR "/cli/pdrun' -p '" + plugins + "' '" + dir +
+                      "/t.pdrun' 2>&1";
     std::string out;
     FILE *p = popen(cmd.c_str(), "r");
     if (!p) return "popen failed";
