@@ -8,6 +8,9 @@ what=${1:-demo}
 # The test command also runs the sanitizer, valgrind and fuzzing stages of .ci/run.
 pkgs="puredata-dev cmake g++ make libgtest-dev libbenchmark-dev libfftw3-dev pkg-config"
 [ "$what" = test ] && pkgs="$pkgs clang-14 libclang-rt-14-dev llvm-14 valgrind python3"
+# ... and cross-builds the suite for ARM (Debian's cross compilers, GoogleTest from its sources)
+# and runs it there under qemu-user.
+[ "$what" = test ] && pkgs="$pkgs g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user googletest"
 need=""
 for pkg in $pkgs; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
@@ -40,6 +43,20 @@ case "$what" in
     cmake -S . -B build-64 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPD_FLOATSIZE=64 -DPDTRIO_OTHER_BUILD="$PWD/build"
     cmake --build build-64 -j "$jobs"
     ctest --test-dir build-64 --output-on-failure -j "$jobs"
+    # The same suite cross-built for arm64 and armv7, each for 32- and 64-bit floats, and run
+    # under qemu-user; every number and transcript compared with this machine's build of the
+    # same float size (build/ or build-64/).
+    for target in aarch64-linux-gnu:arm64 arm-linux-gnueabihf:armv7; do
+      for floatsize in 32 64; do
+        dir=build-${target#*:}
+        reference=build
+        [ "$floatsize" = 64 ] && dir=$dir-64 reference=build-64
+        cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/${target%%:*}.cmake" \
+          -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPD_FLOATSIZE=$floatsize -DPDTRIO_REFERENCE_BUILD="$PWD/$reference"
+        cmake --build "$dir" -j "$jobs"
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+      done
+    done
     ;;
   *)
     echo "usage: $0 demo|test" >&2
