@@ -4,6 +4,7 @@
 #   make                                   build the three objects
 #   make install PDLIBDIR=~/.local/lib/pd/extra [DESTDIR=...]
 #   make floatsize=64                      for a double-precision Pd
+#   make PLATFORM=aarch64-linux-gnu        cross-build for arm64 (arm-linux-gnueabihf: armv7)
 #   make PDLIBBUILDER_DIR=/path/to/pd-lib-builder   (default /usr/share/pd-lib-builder)
 
 lib.name = pdtrio
@@ -21,6 +22,8 @@ datafiles = vorlix/vorlix-help.pd tembril/tembril-help.pd zarvel/zarvel-help.pd 
 cflags = -Ihost -std=c++17 -fvisibility=hidden -fvisibility-inlines-hidden \
 	-fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables \
 	-ffp-contract=off
+# 64-bit file offsets on 32-bit targets too (armv7), as the CMake build has them.
+cflags += -D_FILE_OFFSET_BITS=64
 
 floatsize ?= 32
 ifeq ($(floatsize),64)

@@ -5,8 +5,15 @@ ifneq ($(shell uname -s),Linux)
 $(error pd-lib-builder not found in $(PDLIBBUILDER_DIR); the built-in rules build for Linux only)
 endif
 
-machine := $(shell uname -m)
-cpu := $(if $(filter x86_64,$(machine)),amd64,$(if $(filter aarch64,$(machine)),arm64,$(machine)))
+# PLATFORM names the target of a cross build by its triplet, as with pd-lib-builder
+# (make PLATFORM=aarch64-linux-gnu): its compilers, and the CPU of the extension, are the
+# target's, not the build machine's.
+ifneq ($(PLATFORM),)
+CC = $(PLATFORM)-gcc
+CXX = $(PLATFORM)-g++
+endif
+machine := $(firstword $(subst -, ,$(shell $(CC) -dumpmachine)))
+cpu := $(if $(filter x86_64,$(machine)),amd64,$(if $(filter aarch64,$(machine)),arm64,$(if $(filter arm%,$(machine)),armv7,$(machine))))
 ifeq ($(floatsize),64)
 extension ?= linux-$(cpu)-64.so
 else

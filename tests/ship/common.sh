@@ -28,6 +28,11 @@ extra_needs_of() {
     readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v -E '^(libc|libm)\.so' || true
 }
 
+# The machine a binary is built for, as readelf names it ("AArch64", "ARM", ...).
+elf_machine_of() {
+    readelf -h "$1" | sed -n 's/^ *Machine: *//p'
+}
+
 # Fails unless the files under DIR are exactly the paths given on standard input.
 check_tree() {
     expected=$(sort)
