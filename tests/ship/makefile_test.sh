@@ -3,7 +3,8 @@
 # pd-lib-builder (where installed) and once with its built-in Linux rules, and checks that the
 # binaries load, have the same inlets, outlets and exports as the CMake build's, need nothing
 # but libc and libm, and that `make install` honours PDLIBDIR and DESTDIR. A cross build gives
-# its target's triplet in MAKE_PLATFORM, which make gets as PLATFORM.
+# its target's triplet in MAKE_PLATFORM, which make gets as PLATFORM. ELFCHECK is the binary
+# check (exports, NEEDED, glibc symbol versions) the CMake build's binaries pass.
 # usage: makefile_test.sh SOURCE_DIR BUILD_DIR FLOATSIZE EXTENSION SHIP_LOAD OBJECT...
 set -eu
 . "$(dirname "$0")/common.sh"
@@ -39,6 +40,8 @@ make_with() {
         [ "$(exports_of "$build/$n/$n$ext")" = "$(expected_exports "$n")" ] || fail "$n: CMake build exports: $(exports_of "$build/$n/$n$ext")"
         [ -z "$(extra_needs_of "$made")" ] || fail "$n: the $rules build needs $(extra_needs_of "$made")"
         [ -z "$(extra_needs_of "$build/$n/$n$ext")" ] || fail "$n: the CMake build needs $(extra_needs_of "$build/$n/$n$ext")"
+        on_target "$ELFCHECK" "$made" $(expected_exports "$n") >"$work/elfcheck.log" ||
+            fail "the $rules build's $(cat "$work/elfcheck.log")"
         [ "$(elf_machine_of "$made")" = "$(elf_machine_of "$build/$n/$n$ext")" ] ||
             fail "$n: the $rules build is for $(elf_machine_of "$made"), the CMake build for $(elf_machine_of "$build/$n/$n$ext")"
     done
