@@ -5,7 +5,8 @@ set -eu
 cd "$(dirname "$0")"
 what=${1:-demo}
 
-# The test command also runs the sanitizer, valgrind and fuzzing stages of .ci/run.
+# The test command also installs what the sanitizer, valgrind and fuzzing stages need
+# (tools/prove.sh, which .ci/run runs after it); it does not run those stages.
 pkgs="puredata-dev cmake g++ make libgtest-dev libbenchmark-dev libfftw3-dev pkg-config"
 [ "$what" = test ] && pkgs="$pkgs clang-14 libclang-rt-14-dev llvm-14 valgrind python3"
 # ... and cross-builds the suite for ARM (Debian's cross compilers, GoogleTest from its sources)
@@ -30,10 +31,15 @@ cmake --build build -j "$jobs"
 
 case "$what" in
   demo)
+    # Each demo runs from a copy in a scratch folder, so that the files it writes beside
+    # itself go away with the folder.
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
     for script in demo/*; do
       [ -f "$script" ] || continue
       echo "== $script"
-      build/cli/pdrun "$script"
+      cp "$script" "$scratch/"
+      build/cli/pdrun "$scratch/$(basename "$script")"
     done
     ;;
   test)

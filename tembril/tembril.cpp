@@ -48,7 +48,9 @@ struct t_tembril {
     int first_note;           /* -1 when nothing has been recorded since clear */
     float first_velocity;
     float first_duration;
-    double first_onset_time;  /* 0 when the first note's duration is settled */
+    double first_onset_time;  /* the first note-on's logical time, read while first_open */
+    int first_open;           /* 1 from the first note-on until the next note-off: logical
+                                 time 0 is a real moment, so no time value can mark this */
     int zero_delay_count;
     float resttime;
     float maxdiff;
@@ -435,6 +437,7 @@ void tembril_noteon(t_tembril *x, int n, float v)
         x->first_velocity = v;
         x->first_duration = TEMBRIL_OPEN_DURATION;
         x->first_onset_time = now;
+        x->first_open = 1;
     } else {
         float e = pdhost_msince(x->last_onset_time);
         if (e < x->resttime) {
@@ -459,9 +462,10 @@ void tembril_noteon(t_tembril *x, int n, float v)
    whatever note it belongs to, and settles the cell that waits for n. */
 void tembril_noteoff(t_tembril *x, int n)
 {
-    if (x->first_onset_time != 0) {
+    if (x->first_open) {
         x->first_duration = pdhost_msince(x->first_onset_time);
         x->first_onset_time = 0;
+        x->first_open = 0;
     }
     t_pending *p = &x->pending[n];
     if (p->cell) {
@@ -506,6 +510,7 @@ PDHOST_EXPORT void tembril_clear(t_tembril *x)
     x->first_velocity = 0;
     x->first_duration = 0;
     x->first_onset_time = 0;
+    x->first_open = 0;
     x->interrupts++;
     clock_unset(x->clock);
 }

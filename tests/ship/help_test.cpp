@@ -1,8 +1,11 @@
 /* Checks every help patch as Pd would meet it: well-formed records, only vanilla classes and
-   the plug-in, connections within the real inlet and outlet counts, a legible layout, meta and
-   reference sections, and message boxes that the loaded plug-in accepts. */
+   the plug-ins, connections within the real inlet and outlet counts, a legible layout inside
+   each window, meta, reference and see-also sections, message boxes that the loaded plug-in
+   accepts, and the README's picture of the patch. */
 #include "hostsim.h"
 #include "temp_dir.h"
+#include "helpports.h"
+#include "pdlayout.h"
 #include "pdpatch.h"
 #include "vanilla.h"
 
@@ -15,6 +18,8 @@
 #include <sstream>
 
 using namespace pdpatch;
+using pdlayout::extent;
+using pdlayout::Rect;
 
 namespace {
 
@@ -22,16 +27,25 @@ struct HelpCase {
     std::string name;
     std::vector<std::string> selectors; /* every message the object answers */
     int inlets, outlets;                /* what the documented object has */
+    std::vector<std::string> see_also;  /* the vanilla objects it works with */
 };
 
 const std::vector<HelpCase> kCases = {
-    {"vorlix", {"bang", "float", "set", "slide", "skew", "mode", "stop", "print"}, 1, 2},
+    {"vorlix", {"bang", "float", "set", "slide", "skew", "mode", "stop", "print"}, 1, 2,
+     {"line", "mtof", "poly"}},
     {"tembril",
      {"bang", "float", "list", "stop", "record", "stoprec", "clear", "resttime", "set", "maxdiff",
       "restart", "write", "read", "print"},
-     2, 3},
-    {"zarvel", {"list"}, 1, 0},
+     2, 3, {"makenote", "notein", "noteout"}},
+    {"zarvel", {"list"}, 1, 0, {"rfft~", "tabsend~", "array define"}},
 };
+
+bool is_library_object(const std::string &cls)
+{
+    for (const HelpCase &c : kCases)
+        if (c.name == cls) return true;
+    return false;
+}
 
 void PrintTo(const HelpCase &c, std::ostream *os)
 {
@@ -79,6 +93,47 @@ std::string args_of(const Box &b)
     return s;
 }
 
+/* Every box of the patch that Pd would draw outside the window of its canvas. */
+std::vector<std::string> boxes_outside_window(const Patch &p)
+{
+    std::vector<std::string> problems;
+    for (const Canvas *c : canvases(p)) {
+        if (c->boxes.empty()) continue;
+        if (c->win_w <= 0 || c->win_h <= 0) problems.push_back("canvas '" + c->name + "' has no window size");
+        for (const Box &b : c->boxes) {
+            Rect r = extent(b, c->font);
+            if (r.inside(c->win_w, c->win_h)) continue;
+            std::ostringstream os;
+            os << "line " << b.line << ": [" << b.joined().substr(0, 40) << "] spans " << r.x0 << "," << r.y0 << " to "
+               << r.x1 << "," << r.y1 << ", outside the " << c->win_w << "x" << c->win_h << " window of canvas '"
+               << c->name << "'";
+            problems.push_back(os.str());
+        }
+    }
+    return problems;
+}
+
+/* Every wire that passes through a box other than the two it joins. */
+std::vector<std::string> wires_crossing_boxes(const Patch &p)
+{
+    std::vector<std::string> problems;
+    for (const Canvas *c : canvases(p))
+        for (const Connection &k : c->connections) {
+            pdlayout::Wire w;
+            if (!pdlayout::wire(*c, k, help_ports, &w)) {
+                problems.push_back("line " + std::to_string(k.line) + ": no wire can be drawn for this connection");
+                continue;
+            }
+            for (const Box &b : c->boxes) {
+                if (b.index == k.from || b.index == k.to || !pdlayout::crosses(w.from, w.to, extent(b, c->font))) continue;
+                problems.push_back("line " + std::to_string(k.line) + ": the wire from [" +
+                                   c->boxes[k.from].joined().substr(0, 30) + "] to [" + c->boxes[k.to].joined().substr(0, 30) +
+                                   "] crosses line " + std::to_string(b.line) + ": [" + b.joined().substr(0, 40) + "]");
+            }
+        }
+    return problems;
+}
+
 class HelpPatch : public ::testing::TestWithParam<HelpCase> {
 protected:
     static void SetUpTestSuite()
@@ -100,33 +155,16 @@ protected:
         return b.kind == BoxKind::Object && b.cls() == GetParam().name;
     }
 
-    /* Inlets and outlets of a box: the plug-in's from the loaded binary, the rest from the
-       vanilla table or the box's own kind. */
+    /* Inlets and outlets of a box, the plug-ins' from the loaded binaries. */
     bool counts(const Box &b, vanilla::Counts *c)
     {
-        switch (b.kind) {
-        case BoxKind::Message:
-        case BoxKind::Atom: *c = {1, 1}; return true;
-        case BoxKind::Comment:
-        case BoxKind::Graph: *c = {0, 0}; return true;
-        case BoxKind::Subpatch: {
-            *c = {0, 0};
-            for (const Box &in : b.inner->boxes) {
-                if (in.cls() == "inlet" || in.cls() == "inlet~") c->inlets++;
-                if (in.cls() == "outlet" || in.cls() == "outlet~") c->outlets++;
-            }
-            return true;
-        }
-        case BoxKind::Object:
-            if (!is_plugin(b)) return vanilla::counts(b.text, c);
-            t_pd *x = hostsim::create(b.cls(), args_of(b));
-            if (!x) return false;
-            *c = {hostsim::inlet_count(x), hostsim::outlet_count(x)};
-            hostsim::destroy(x);
-            return true;
-        }
-        return false;
+        pdlayout::Ports p;
+        if (!help_ports(b, &p)) return false;
+        *c = {p.inlets, p.outlets};
+        return true;
     }
+
+    pdlayout::PortsOf ports() const { return help_ports; }
 
     Patch patch;
 };
@@ -146,7 +184,8 @@ TEST_P(HelpPatch, OnlyVanillaClassesAndThePlugin)
         for (const Box &b : c->boxes) {
             if (b.kind != BoxKind::Object) continue;
             if (is_plugin(b)) plugins++;
-            else EXPECT_TRUE(vanilla::known(b.cls())) << "line " << b.line << ": [" << b.joined() << "]";
+            else EXPECT_TRUE(vanilla::known(b.cls()) || is_library_object(b.cls()))
+                << "line " << b.line << ": [" << b.joined() << "]";
         }
     EXPECT_GE(plugins, 1) << "the help patch never shows [" << GetParam().name << "]";
 }
@@ -207,6 +246,79 @@ TEST_P(HelpPatch, BoxesDoNotOverlapAndWiresFlowDown)
     }
 }
 
+TEST_P(HelpPatch, BoxesLieInsideTheirCanvasWindow)
+{
+    for (const std::string &problem : boxes_outside_window(patch)) ADD_FAILURE() << problem;
+}
+
+TEST_P(HelpPatch, WiresCrossNoBox)
+{
+    for (const std::string &problem : wires_crossing_boxes(patch)) ADD_FAILURE() << problem;
+}
+
+/* The two checks above on broken copies of each help patch: one with a message box moved
+   below its window, one with a comment laid across the first wire of the top canvas. */
+TEST_P(HelpPatch, LayoutChecksCatchABoxOutsideItsWindowAndAWireAcrossABox)
+{
+    std::string text = slurp(help_path(GetParam().name));
+    std::string scratch = temp_dir_new("ship-help-broken");
+    ASSERT_FALSE(scratch.empty());
+
+    /* the first message box, moved 10 pixels below the bottom of the window */
+    size_t at = text.find("\n#X msg ");
+    ASSERT_NE(at, std::string::npos);
+    size_t x_end = text.find(' ', at + 9), y_end = text.find(' ', x_end + 1);
+    std::string moved = text.substr(0, x_end + 1) + std::to_string(patch.top->win_h + 10) + text.substr(y_end);
+    std::string path = scratch + "/moved.pd";
+    std::ofstream(path, std::ios::binary) << moved;
+    std::vector<std::string> outside = boxes_outside_window(read(path));
+    ASSERT_EQ(outside.size(), 1u) << "the moved box is not reported alone";
+    EXPECT_NE(outside[0].find("outside the"), std::string::npos) << outside[0];
+
+    /* a comment whose middle lies on the middle of the first wire */
+    ASSERT_FALSE(patch.top->connections.empty());
+    pdlayout::Wire w;
+    ASSERT_TRUE(pdlayout::wire(*patch.top, patch.top->connections[0], ports(), &w));
+    int mx = (w.from.x + w.to.x) / 2, my = (w.from.y + w.to.y) / 2;
+    std::string across = text + "#X text " + std::to_string(mx - 10) + " " + std::to_string(my - 8) + " in the way;\n";
+    path = scratch + "/across.pd";
+    std::ofstream(path, std::ios::binary) << across;
+    Patch broken = read(path);
+    EXPECT_TRUE(broken.errors.empty());
+    std::vector<std::string> crossing = wires_crossing_boxes(broken);
+    ASSERT_FALSE(crossing.empty()) << "the comment across the first wire is not reported";
+    for (const std::string &problem : crossing) EXPECT_NE(problem.find("[in the way]"), std::string::npos) << problem;
+    temp_dir_remove(scratch);
+}
+
+TEST_P(HelpPatch, ThePictureInTheReadmeShowsThisPatch)
+{
+    const std::string name = GetParam().name;
+    std::string picture = std::string(SOURCE_DIR) + "/doc/" + name + "-help.svg";
+    std::string drawn = pdlayout::svg(*patch.top, ports());
+    EXPECT_TRUE(slurp(picture) == drawn)
+        << picture << " no longer shows " << help_path(name)
+        << ": redraw it with cmake --build BUILD --target help-pictures";
+    EXPECT_NE(slurp(std::string(SOURCE_DIR) + "/README.md").find("doc/" + name + "-help.svg"), std::string::npos)
+        << "the README does not show " << picture;
+}
+
+TEST_P(HelpPatch, SeeAlsoTheOtherObjectsAndTheVanillaOnes)
+{
+    const Canvas &top = *patch.top;
+    bool line = false;
+    std::set<std::string> shown;
+    for (const Box &b : top.boxes) {
+        if (b.kind == BoxKind::Comment && b.text.size() >= 2 && b.text[0] == "see" && b.text[1] == "also:") line = true;
+        if (b.kind == BoxKind::Object && !is_plugin(b)) shown.insert(b.joined());
+    }
+    EXPECT_TRUE(line) << "no 'see also:' comment";
+    std::vector<std::string> wanted = GetParam().see_also;
+    for (const HelpCase &c : kCases)
+        if (c.name != GetParam().name) wanted.push_back(c.name);
+    for (const std::string &w : wanted) EXPECT_TRUE(shown.count(w)) << "see also [" << w << "] is missing";
+}
+
 TEST_P(HelpPatch, NumbersInTextShowAsWritten)
 {
     /* Pd keeps numbers as floats and shows them with %g: "10." would show as "10". */
@@ -230,6 +342,8 @@ TEST_P(HelpPatch, MetaAndReferenceSections)
     EXPECT_EQ(meta_field(*meta->inner, "LICENSE"), "BSD-3-Clause");
     EXPECT_EQ(meta_field(*meta->inner, "VERSION"), PROJECT_VERSION);
     EXPECT_EQ(meta_field(*meta->inner, "AUTHOR"), "the pdtrio developers");
+    EXPECT_EQ(meta_field(*meta->inner, "LIBRARY"), "pdtrio");
+    EXPECT_FALSE(meta_field(*meta->inner, "WEBSITE").empty());
 
     const Box *ref = subpatch(*patch.top, "reference");
     ASSERT_TRUE(ref) << "no [pd reference]";

@@ -1,5 +1,5 @@
-/* Reads Pd's plain-text patch format: splits the file into records at unescaped semicolons,
-   builds the canvas tree with its boxes and connections, and estimates the size of each box. */
+/* Reads Pd's plain-text patch format: splits the file into records at unescaped semicolons
+   and builds the canvas tree with its windows, boxes and connections. */
 #include "pdpatch.h"
 
 #include <algorithm>
@@ -157,13 +157,19 @@ static void open_canvas(Patch &p, std::vector<std::shared_ptr<Canvas>> &stack, c
         p.errors.push_back(where(r.line) + "#N record that is not a canvas");
     } else if (stack.empty()) {
         if (!numbers(r, 2, 5)) p.errors.push_back(where(r.line) + "top canvas needs x y width height font");
-        else c->font = atoi(r.atoms[6].text.c_str());
+        else {
+            c->font = atoi(r.atoms[6].text.c_str());
+            to_int(r.atoms[4], &c->win_w), to_int(r.atoms[5], &c->win_h);
+        }
     } else {
         bool ok = r.atoms.size() == 8 && r.atoms[7].number();
         for (size_t i = 2; ok && i < 6; i++) ok = r.atoms[i].number();
         if (!ok)
             p.errors.push_back(where(r.line) + "subpatch canvas needs x y width height name visible");
-        else c->name = r.atoms[6].text;
+        else {
+            c->name = r.atoms[6].text;
+            to_int(r.atoms[4], &c->win_w), to_int(r.atoms[5], &c->win_h);
+        }
         c->font = stack.front()->font;
     }
     stack.push_back(c);
@@ -207,7 +213,11 @@ static void read_x(Patch &p, std::vector<std::shared_ptr<Canvas>> &stack, const 
     } else if (what == "coords") {
         if (r.atoms.size() < 8 || !numbers(r, 2, r.atoms.size() - 2))
             p.errors.push_back(where(r.line) + "coords needs numbers");
-        else to_int(r.atoms[6], &c.graph_w), to_int(r.atoms[7], &c.graph_h);
+        else {
+            to_int(r.atoms[6], &c.graph_w), to_int(r.atoms[7], &c.graph_h);
+            c.graph_top = strtod(r.atoms[3].text.c_str(), nullptr);
+            c.graph_bottom = strtod(r.atoms[5].text.c_str(), nullptr);
+        }
     } else if (what == "array") {
         int size = 0;
         if (r.atoms.size() != 6 || !to_int(r.atoms[3], &size) || r.atoms[4].text != "float" || !r.atoms[5].number())
@@ -264,53 +274,6 @@ std::vector<const Canvas *> canvases(const Patch &p)
     std::vector<const Canvas *> out;
     if (p.top) collect(p.top.get(), out);
     return out;
-}
-
-/* Lines of the box's text as Pd wraps it: words fill a line up to `wrap` characters, and a
-   semicolon ends a line. Returns the longest line's length. */
-static int wrap_lines(const Box &b, int wrap, int *lines)
-{
-    std::vector<std::string> words;
-    for (const std::string &t : b.text) {
-        if ((t == "," || t == ";") && !words.empty()) words.back() += t;
-        else words.push_back(t);
-    }
-    int longest = 0, len = 0;
-    *lines = 1;
-    for (const std::string &w : words) {
-        int wl = (int)w.size();
-        if (len > 0 && len + 1 + wl > wrap) {
-            (*lines)++;
-            len = 0;
-        }
-        len += (len > 0 ? 1 : 0) + wl;
-        longest = std::max(longest, len);
-        if (!w.empty() && w.back() == ';') {
-            (*lines)++;
-            len = 0;
-        }
-    }
-    if (len == 0 && *lines > 1 && !words.empty() && words.back().back() == ';') (*lines)--;
-    return longest;
-}
-
-Rect extent(const Box &b, int font)
-{
-    const int cw = font <= 10 ? 6 : font * 7 / 12, lh = font <= 10 ? 14 : font * 4 / 3;
-    int lines = 1;
-    if (b.kind == BoxKind::Graph && b.inner && b.inner->graph_w > 0)
-        return Rect{b.x, b.y, b.x + b.inner->graph_w, b.y + b.inner->graph_h};
-    if (b.kind == BoxKind::Atom) return Rect{b.x, b.y, b.x + b.width_chars * cw + 4, b.y + lh + 5};
-    int longest = wrap_lines(b, b.width_chars > 0 ? b.width_chars : 60, &lines);
-    if (b.kind == BoxKind::Comment) return Rect{b.x, b.y, b.x + longest * cw, b.y + lines * lh};
-    int chars = b.width_chars > 0 ? b.width_chars : std::max(longest, 3);
-    int w = chars * cw + 6 + (b.kind == BoxKind::Message ? 4 : 0);
-    return Rect{b.x, b.y, b.x + w, b.y + lines * lh + 5};
-}
-
-bool Rect::overlaps(const Rect &o) const
-{
-    return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
 }
 
 const Box *subpatch(const Canvas &c, const std::string &name)

@@ -1,5 +1,5 @@
-/* A reader for Pd's plain-text patch files, as the help-patch checks need them: records and
-   their atoms, canvases with their boxes and connections, and each box's approximate size. */
+/* A reader for Pd's plain-text patch files, as the help-patch checks and pictures need them:
+   records and their atoms, canvases with their window, boxes and connections. */
 #ifndef PDPATCH_H
 #define PDPATCH_H
 
@@ -51,10 +51,12 @@ struct ArrayDef {
 struct Canvas {
     std::string name;               /* "" for the top canvas, "(subpatch)" for a graph */
     int font = 12;
+    int win_w = 0, win_h = 0;       /* the size of the window the canvas opens in */
     std::vector<Box> boxes;
     std::vector<Connection> connections;
     std::vector<ArrayDef> arrays;
-    int graph_w = 0, graph_h = 0;   /* from #X coords, for a graph on parent */
+    int graph_w = 0, graph_h = 0;   /* from #X coords, for a graph on parent: its size */
+    double graph_top = 0, graph_bottom = 0; /* and the values at its top and bottom edges */
 };
 
 struct Patch {
@@ -68,13 +70,6 @@ Patch read(const std::string &path);
 
 /* Every canvas of the patch, the top one first. */
 std::vector<const Canvas *> canvases(const Patch &p);
-
-/* The approximate rectangle Pd draws for a box, from its text length and the font. */
-struct Rect {
-    int x0, y0, x1, y1;
-    bool overlaps(const Rect &o) const;
-};
-Rect extent(const Box &b, int font);
 
 /* The subpatch box named "pd NAME" directly in the canvas, or null. */
 const Box *subpatch(const Canvas &c, const std::string &name);

@@ -21,6 +21,11 @@ static const std::map<std::string, Rule> &table()
 {
     static const std::map<std::string, Rule> t = {
         {"print", fixed(1, 0)},
+        {"!=", fixed(2, 1)},
+        {"delay", fixed(2, 1)},
+        {"line", fixed(3, 1)},
+        {"line~", fixed(2, 1)},
+        {"poly", fixed(2, 3)},
         {"mtof", fixed(1, 1)},
         {"metro", fixed(2, 1)},
         {"osc~", fixed(2, 1)},
@@ -37,6 +42,12 @@ static const std::map<std::string, Rule> &table()
         /* one float inlet per argument (two without), one outlet */
         {"pack", [](int n, Counts *c) { *c = Counts{n ? n : 2, 1}; return true; }},
         {"unpack", [](int n, Counts *c) { *c = Counts{1, n ? n : 2}; return true; }},
+        /* one outlet per argument, two without */
+        {"t", [](int n, Counts *c) { *c = Counts{1, n ? n : 2}; return true; }},
+        {"trigger", [](int n, Counts *c) { *c = Counts{1, n ? n : 2}; return true; }},
+        /* [array define]: messages to the array in, a pointer to it out; the other forms of
+           [array] are not in the table (counts() takes only "define") */
+        {"array", fixed(1, 1)},
         /* one outlet per argument and one for no match; with one argument a right inlet
            sets it, so only the form with several arguments is taken here */
         {"route", [](int n, Counts *c) { *c = Counts{1, n + 1}; return n >= 2; }},
@@ -56,6 +67,7 @@ bool known(const std::string &cls)
 bool counts(const std::vector<std::string> &box, Counts *out)
 {
     if (box.empty()) return false;
+    if (box[0] == "array" && (box.size() < 2 || box[1] != "define")) return false;
     auto it = table().find(box[0]);
     return it != table().end() && it->second((int)box.size() - 1, out);
 }

@@ -171,17 +171,33 @@ TEST_F(Tembril, TheFirstNoteOffOfAnyNoteClosesTheFirstDuration)
     EXPECT_EQ(notes[0].duration, 250);
 }
 
-TEST_F(Tembril, FirstNoteAtTimeZeroKeepsItsOpenDuration)
+TEST_F(Tembril, FirstNoteDurationIsMeasuredFromAnyOnsetTimeIncludingZero)
 {
-    send("record");
-    note(60, 100);
-    advance(300);
-    note(60, 0);
-    send("");
-    advance(0);
-    std::vector<Played> notes = played();
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].duration, 1000);
+    /* The host starts at logical time 0: a patch that records from [loadbang] plays its
+       first note then. The first note is never clipped, so a note-off at its own onset
+       gives 0. */
+    struct Case {
+        double onset, held, duration;
+    };
+    const Case cases[] = {{0, 300, 300}, {0, 0, 0}, {10, 300, 300}, {0, 12000, 12000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("onset " + std::to_string(c.onset) + " held " + std::to_string(c.held));
+        reset();
+        set_patch_dir(dir);
+        t = create("tembril", "", "t");
+        ASSERT_TRUE(t);
+        ASSERT_EQ(now_ms(), 0);
+        send("record");
+        advance(c.onset);
+        note(60, 100);
+        advance(c.held);
+        note(60, 0);
+        send("");
+        advance(0);
+        std::vector<Played> notes = played();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].duration, c.duration);
+    }
 }
 
 TEST_F(Tembril, CellContents)
