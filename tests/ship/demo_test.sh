@@ -10,7 +10,7 @@ trap 'rm -rf "$tmp"' EXIT
 for name in vorlix tembril zarvel; do
     mkdir "$tmp/$name"
     cp "$demos/$name" "$tmp/$name/"
-    "$pdrun" "$tmp/$name/$name" >"$tmp/$name.out" || { cat "$tmp/$name.out"; fail "demo $name"; }
+    on_target "$pdrun" "$tmp/$name/$name" >"$tmp/$name.out" || { cat "$tmp/$name.out"; fail "demo $name"; }
     [ -s "$tmp/$name.out" ] || fail "demo $name printed nothing"
     ! grep -q 'HOST ERROR' "$tmp/$name.out" || fail "demo $name: host error"
     case $name in

@@ -8,12 +8,19 @@ pdrun=$1 reference=$2
 shift 2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# Each run starts from a copy of the script alone in a fresh folder: a script may write beside
+# itself, and the second run must not find what the first wrote.
+run_copy() {
+    rm -rf "$tmp/run"
+    mkdir "$tmp/run"
+    cp "$script" "$tmp/run/"
+    (cd "$tmp/run" && "$@" "$(basename "$script")")
+}
 for script; do
-    dir=$(dirname "$script") file=$(basename "$script")
     status=0
-    (cd "$dir" && on_target "$pdrun" "$file") >"$tmp/this" 2>&1 || status=$?
+    run_copy on_target "$pdrun" >"$tmp/this" 2>&1 || status=$?
     ref_status=0
-    (cd "$dir" && "$reference/run-on-target" "$reference/cli/pdrun" "$file") >"$tmp/reference" 2>&1 || ref_status=$?
+    run_copy "$reference/run-on-target" "$reference/cli/pdrun" >"$tmp/reference" 2>&1 || ref_status=$?
     [ -s "$tmp/reference" ] || fail "$script: the reference build printed nothing"
     diff "$tmp/reference" "$tmp/this" || fail "$script: transcript differs from $reference's"
     [ "$status" = "$ref_status" ] || fail "$script: exit status $status, $reference's $ref_status"
