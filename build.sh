@@ -5,10 +5,11 @@ set -eu
 cd "$(dirname "$0")"
 what=${1:-demo}
 
-# The test command also installs what the sanitizer, valgrind and fuzzing stages need
+# The test command also installs pd-lib-builder, which the Makefile tests build with (they
+# skip that where it is missing), and what the sanitizer, valgrind and fuzzing stages need
 # (tools/prove.sh, which .ci/run runs after it); it does not run those stages.
 pkgs="puredata-dev cmake g++ make libgtest-dev libbenchmark-dev libfftw3-dev pkg-config"
-[ "$what" = test ] && pkgs="$pkgs clang-14 libclang-rt-14-dev llvm-14 valgrind python3"
+[ "$what" = test ] && pkgs="$pkgs pd-lib-builder clang-14 libclang-rt-14-dev llvm-14 valgrind python3"
 # ... and cross-builds the suite for ARM (Debian's cross compilers, GoogleTest from its sources)
 # and runs it there under qemu-user.
 [ "$what" = test ] && pkgs="$pkgs g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user googletest"
@@ -51,14 +52,15 @@ case "$what" in
     ctest --test-dir build-64 --output-on-failure -j "$jobs"
     # The same suite cross-built for arm64 and armv7, each for 32- and 64-bit floats, and run
     # under qemu-user; every number and transcript compared with this machine's build of the
-    # same float size (build/ or build-64/).
+    # same float size (build/ or build-64/), the double-precision build's also with the
+    # target's single-precision one.
     for target in aarch64-linux-gnu:arm64 arm-linux-gnueabihf:armv7; do
       for floatsize in 32 64; do
-        dir=build-${target#*:}
-        reference=build
-        [ "$floatsize" = 64 ] && dir=$dir-64 reference=build-64
+        dir=build-${target#*:} reference=build other=""
+        [ "$floatsize" = 64 ] && other=$PWD/$dir dir=$dir-64 reference=build-64
         cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/${target%%:*}.cmake" \
-          -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPD_FLOATSIZE=$floatsize -DPDTRIO_REFERENCE_BUILD="$PWD/$reference"
+          -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPD_FLOATSIZE=$floatsize \
+          -DPDTRIO_REFERENCE_BUILD="$PWD/$reference" -DPDTRIO_OTHER_BUILD="$other"
         cmake --build "$dir" -j "$jobs"
         ctest --test-dir "$dir" --output-on-failure -j "$jobs"
       done

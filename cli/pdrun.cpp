@@ -1,5 +1,6 @@
 /* pdrun: plays a script against the real plug-ins on the headless host and prints the
-   transcript (see pdscript.h). Exit status 0 clean, 1 host error seen, 2 malformed script. */
+   transcript (see pdscript.h). Exit status 0 clean, 1 host error seen (or one that ended
+   the run), 2 malformed script. */
 #include "pdscript.h"
 
 #include "hostsim.h"

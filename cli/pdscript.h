@@ -6,7 +6,13 @@
      send NAME[:INLET] [MESSAGE]   message-box text to inlet INLET (default 0): "slide 3 500 60",
                                    "60 80" (list), "60" (float), nothing (bang); #nan #inf #-inf
      connect A OUTLET B INLET      A's outlet feeds B's inlet
+     delete NAME                   free the instance, as deleting it from a patch does
      advance MS                    run logical time MS ms forward, firing clocks on the way
+     ticks on|off                  on: each send waits for the first DSP tick boundary (a
+                                   multiple of 64 samples) at or after the script's time,
+                                   clocks due before it firing first, as messages from
+                                   outside do in the real host; advance counts the script's
+                                   time. off (the default): sends happen at once
      sr HZ                         the sample rate sys_getsr() reports
      dir PATH                      patch directory of later creates (default: the script's)
      path PATH                     add a directory to the search path
@@ -27,6 +33,9 @@
 
    A malformed line (unknown command, wrong argument count, bad number, unknown instance or
    array, missing file) stops the run: error is "SCRIPT:LINE: message" and status 2.
+   A HOST ERROR that would crash the real host (hostsim::stopped(): a null outlet or clock,
+   a freed instance or clock used again) ends the run after that line: error is
+   "SCRIPT:LINE: run ended by a HOST ERROR" and status 1.
    Otherwise status is 1 when the host recorded any HOST ERROR, else 0.
 
    Every run starts from hostsim::reset(). Plug-ins are looked up in the directories given

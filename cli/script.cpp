@@ -59,6 +59,8 @@ struct Runner {
     pdscript::LineFn out;
     pdscript::Result result{{}, "", 0};
     std::string error; /* set by a command that finds its line malformed */
+    bool ticks = false; /* messages wait for the next DSP tick boundary */
+    double script_ms = 0; /* with ticks on: the script's own time, which messages wait from */
 
     void emit(const std::string &line)
     {
@@ -143,7 +145,22 @@ struct Runner {
         t_pd *x;
         int n;
         if (!instance(who, x) || !port(inlet, hostsim::inlet_count(x), who, "inlet", n)) return false;
+        if (ticks) hostsim::to_tick(script_ms);
         hostsim::send(x, n, l.rest(2));
+        return true;
+    }
+    bool remove(const Words &l)
+    {
+        t_pd *x;
+        if (!instance(l.w[1], x)) return false;
+        hostsim::destroy(x);
+        return true;
+    }
+    bool tickmode(const Words &l)
+    {
+        if (l.w[1] != "on" && l.w[1] != "off") return fail("bad mode '" + l.w[1] + "'; usage: ticks on|off");
+        ticks = l.w[1] == "on";
+        script_ms = hostsim::now_ms();
         return true;
     }
     bool connect(const Words &l)
@@ -161,7 +178,12 @@ struct Runner {
         double ms;
         if (!number(l.w[1], ms)) return false;
         if (ms < 0) return fail("bad time '" + l.w[1] + "'");
-        hostsim::advance(ms);
+        if (ticks) {
+            script_ms += ms;
+            hostsim::advance_to(script_ms);
+        } else {
+            hostsim::advance(ms);
+        }
         return true;
     }
     bool sr(const Words &l)
@@ -254,6 +276,8 @@ struct Runner {
             {"create", 2, SIZE_MAX, &Runner::create, "create NAME CLASS [ARGS...]"},
             {"send", 1, SIZE_MAX, &Runner::send, "send NAME[:INLET] [MESSAGE...]"},
             {"connect", 4, 4, &Runner::connect, "connect A OUTLET B INLET"},
+            {"delete", 1, 1, &Runner::remove, "delete NAME"},
+            {"ticks", 1, 1, &Runner::tickmode, "ticks on|off"},
             {"advance", 1, 1, &Runner::advance, "advance MS"},
             {"sr", 1, 1, &Runner::sr, "sr HZ"},
             {"dir", 1, 1, &Runner::patchdir, "dir PATH"},
@@ -296,6 +320,11 @@ pdscript::Result pdscript::run(const std::string &text, const std::string &dir, 
         if (!ok) {
             r.result.error = name + ":" + std::to_string(number) + ": " + r.error;
             r.result.status = 2;
+            return r.result;
+        }
+        if (hostsim::stopped()) {
+            r.result.error = name + ":" + std::to_string(number) + ": run ended by a HOST ERROR";
+            r.result.status = 1;
             return r.result;
         }
     }

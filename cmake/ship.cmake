@@ -1,5 +1,6 @@
-# Shipping the externals: each help patch beside its binary in build/<name>/, install and
-# uninstall into Pd's externals folder, the deken packages, and the double-precision build.
+# Shipping the externals: each help patch beside its binary in build/<name>/ (where the tests
+# load them), install and uninstall of the library folder, the deken packages, and the
+# double-precision build.
 set(PDTRIO_OBJECTS vorlix tembril zarvel)
 
 # ---- float size: 32 for the usual Pd, 64 for a double-precision Pd ----
@@ -34,40 +35,94 @@ foreach(name ${PDTRIO_OBJECTS})
   endif()
 endforeach()
 
-# ---- install into Pd's externals folder: PDLIBDIR/<name>/, under DESTDIR if set ----
-if(DEFINED ENV{PDLIBDIR})
-  set(_pdlibdir "$ENV{PDLIBDIR}")
-elseif(DEFINED ENV{HOME})
-  set(_pdlibdir "$ENV{HOME}/.local/lib/pd/extra")
-else()
-  set(_pdlibdir "${CMAKE_INSTALL_PREFIX}/lib/pd/extra")
+# ---- install: the library folder pdtrio/, as deken and pd-lib-builder ship it ----
+# The three binaries, stripped, each beside its help patch, with README.md, the pictures it
+# shows (doc/) and LICENSE.
+# CMake's convention for where: an explicit prefix (-DCMAKE_INSTALL_PREFIX=P, or
+# `cmake --install build --prefix P`) puts the folder into P/lib/pd/extra; without one the
+# prefix is the user's ~/.local. PDLIBDIR (given when configuring) overrides both.
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT AND DEFINED ENV{HOME})
+  set(CMAKE_INSTALL_PREFIX "$ENV{HOME}/.local" CACHE PATH
+      "Install prefix: the library goes into PREFIX/lib/pd/extra/${PROJECT_NAME}" FORCE)
 endif()
-set(PDLIBDIR "${_pdlibdir}" CACHE PATH "Pd externals folder that install copies <name>/ into")
+# Build folders configured by an earlier version cached PDLIBDIR at its old default,
+# ~/.local/lib/pd/extra, and the prefix at CMake's /usr/local, which install ignored: they
+# get the defaults above, so that a prefix given now is not overridden.
+get_property(_doc CACHE PDLIBDIR PROPERTY HELPSTRING)
+if(_doc STREQUAL "Pd externals folder that install copies <name>/ into"
+   AND PDLIBDIR STREQUAL "$ENV{HOME}/.local/lib/pd/extra")
+  unset(PDLIBDIR CACHE)
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr/local")
+    set(CMAKE_INSTALL_PREFIX "$ENV{HOME}/.local" CACHE PATH
+        "Install prefix: the library goes into PREFIX/lib/pd/extra/${PROJECT_NAME}" FORCE)
+  endif()
+endif()
+set(PDLIBDIR "" CACHE PATH
+    "Pd externals folder to install ${PROJECT_NAME}/ into, instead of PREFIX/lib/pd/extra")
+if(NOT PDLIBDIR AND NOT "$ENV{PDLIBDIR}" STREQUAL "")
+  set_property(CACHE PDLIBDIR PROPERTY VALUE "$ENV{PDLIBDIR}")
+endif()
+if(PDLIBDIR)
+  set(PDTRIO_INSTALL_DIR "${PDLIBDIR}/${PROJECT_NAME}")
+else()
+  set(PDTRIO_INSTALL_DIR "lib/pd/extra/${PROJECT_NAME}")
+endif()
+if(NOT CMAKE_STRIP)
+  message(FATAL_ERROR "No strip program found: the installed binaries are stripped")
+endif()
+set(_release_types Release RelWithDebInfo MinSizeRel)
+if(NOT CMAKE_BUILD_TYPE IN_LIST _release_types)
+  install(CODE "message(WARNING \"Installing the binaries of a ${CMAKE_BUILD_TYPE} build; \
+configure with -DCMAKE_BUILD_TYPE=Release for the optimised ones\")")
+endif()
+install(CODE "
+  set(_pdtrio_dir \"${PDTRIO_INSTALL_DIR}\")
+  if(NOT IS_ABSOLUTE \"\${_pdtrio_dir}\")
+    set(_pdtrio_dir \"\${CMAKE_INSTALL_PREFIX}/\${_pdtrio_dir}\")
+  endif()")
 set(_built "")
 foreach(name ${PDTRIO_OBJECTS})
   if(TARGET ${name})
-    install(TARGETS ${name} LIBRARY DESTINATION "${PDLIBDIR}/${name}")
-    install(FILES ${CMAKE_SOURCE_DIR}/${name}/${name}-help.pd DESTINATION "${PDLIBDIR}/${name}")
+    install(TARGETS ${name} LIBRARY DESTINATION "${PDTRIO_INSTALL_DIR}")
+    install(CODE "
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                      \"\$ENV{DESTDIR}\${_pdtrio_dir}/$<TARGET_FILE_NAME:${name}>\" RESULT_VARIABLE rc)
+      if(NOT rc EQUAL 0)
+        message(FATAL_ERROR \"stripping $<TARGET_FILE_NAME:${name}> failed\")
+      endif()")
+    install(FILES ${CMAKE_SOURCE_DIR}/${name}/${name}-help.pd DESTINATION "${PDTRIO_INSTALL_DIR}")
     list(APPEND _built ${name})
   endif()
 endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION "${PDTRIO_INSTALL_DIR}")
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/doc/ DESTINATION "${PDTRIO_INSTALL_DIR}/doc")
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
           -P ${CMAKE_SOURCE_DIR}/packaging/uninstall.cmake
-  COMMENT "Removing what install put into ${PDLIBDIR}" VERBATIM)
+  COMMENT "Removing what install put into ${PDTRIO_INSTALL_DIR}" VERBATIM)
 
-# ---- deken package of this build: build/deken/LIB[vVERSION](ARCH).dek and its companions ----
+# ---- deken packages: build/deken/LIB[vVERSION](ARCH).dek and their companions ----
+# `deken` packages this build's binaries, `deken-sources` the sources (ARCH Sources).
 string(REPLACE ";" "," _objects "${PDTRIO_OBJECTS}")
-add_custom_target(deken
-  COMMAND ${CMAKE_COMMAND}
-    -DLIBRARY=${PROJECT_NAME} -DVERSION=${PROJECT_VERSION} -DARCH=${DEKEN_ARCH}
-    -DOBJECTS=${_objects} -DEXTENSION=${PD_EXTENSION} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
-    -DBUILD_DIR=${CMAKE_BINARY_DIR} -DOUT_DIR=${CMAKE_BINARY_DIR}/deken
-    -P ${CMAKE_SOURCE_DIR}/packaging/deken.cmake
-  COMMENT "Making the deken package for ${DEKEN_ARCH}" VERBATIM)
+set(_deken_args -DLIBRARY=${PROJECT_NAME} -DVERSION=${PROJECT_VERSION} -DOBJECTS=${_objects}
+    -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DOUT_DIR=${CMAKE_BINARY_DIR}/deken)
+if(CMAKE_BUILD_TYPE IN_LIST _release_types)
+  add_custom_target(deken
+    COMMAND ${CMAKE_COMMAND} ${_deken_args} -DARCH=${DEKEN_ARCH} -DEXTENSION=${PD_EXTENSION}
+      -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSTRIP=${CMAKE_STRIP}
+      -P ${CMAKE_SOURCE_DIR}/packaging/deken.cmake
+    COMMENT "Making the deken package for ${DEKEN_ARCH}" VERBATIM)
+else()
+  add_custom_target(deken
+    COMMAND ${CMAKE_COMMAND} -E echo "deken packages hold release builds: configure with -DCMAKE_BUILD_TYPE=Release"
+    COMMAND ${CMAKE_COMMAND} -E false VERBATIM)
+endif()
 if(_built)
   add_dependencies(deken ${_built})
 endif()
+add_custom_target(deken-sources
+  COMMAND ${CMAKE_COMMAND} ${_deken_args} -DARCH=Sources -P ${CMAKE_SOURCE_DIR}/packaging/deken.cmake
+  COMMENT "Making the deken package of the sources" VERBATIM)
 
 if(BUILD_TESTING AND EXISTS ${CMAKE_SOURCE_DIR}/tests/ship/CMakeLists.txt)
   add_subdirectory(tests/ship)

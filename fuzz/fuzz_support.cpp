@@ -178,6 +178,8 @@ bool host_refusal(const hostsim::Event &e, const std::string &cls)
     const std::string &t = e.text;
     return quoted_tail(t, "Bad arguments for message '", "' to object '" + cls + "'") ||
            quoted_tail(t, cls + ": no method for '", "'") ||
+           quoted_tail(t, "Bad arguments for message '", "' to object 'inlet'") ||
+           quoted_tail(t, "inlet: no method for '", "'") ||
            quoted_tail(t, "inlet: expected 'float' but got '", "'");
 }
 

@@ -1,28 +1,93 @@
 /* Host arrays as the real host hands them out: t_word elements, found by name through
-   pd_findbyclass, the float-vector accessor refused on 64-bit, redraws recorded. */
+   pd_findbyclass, the float-vector accessor refused on 64-bit, redraws recorded; and the
+   names objects bind to, each symbol's s_thing pointing at what is bound. */
 #include "internal.h"
 
 using namespace hs;
 
-static _class make_garray_class()
+static _class make_host_class(const char *name)
 {
     _class c{};
-    c.name = gensym("array");
+    c.name = gensym(name);
     return c;
 }
-static _class g_garray_class_rec = make_garray_class();
+static _class g_garray_class_rec = make_host_class("array");
 t_class *garray_class = &g_garray_class_rec;
 
+/* What a symbol's s_thing points at while several objects are bound to it: messages to it
+   reach each of them. */
+struct HsBindlist {
+    t_pd pd;
+    t_symbol *name;
+};
+static _class g_bindlist_class_rec = make_host_class("bindlist");
+t_class *hs::bindlist_class = &g_bindlist_class_rec;
+
 /* Never destroyed, like the host itself: what the plug-ins hold stays reachable to the end. */
-static auto &g_bound = *new std::map<t_symbol *, std::vector<t_pd *>>;
+static auto &g_bound = *new std::map<t_symbol *, std::vector<t_pd *>>; /* in binding order */
+static auto &g_bindlists = *new std::map<t_symbol *, HsBindlist *>;  /* one per name, kept */
 static auto &g_arrays = *new std::vector<_garray *>;
 
 /* Called once every instance is gone, so nothing bound is left alive. */
 void hs::reset_arrays()
 {
+    for (auto &b : g_bound) b.first->s_thing = nullptr;
     g_bound.clear();
     for (_garray *a : g_arrays) delete a;
     g_arrays.clear();
+}
+
+/* s_thing after a change: nothing, the one object bound, or the list of several. */
+static void update_thing(t_symbol *s)
+{
+    std::vector<t_pd *> &v = g_bound[s];
+    if (v.empty()) {
+        s->s_thing = nullptr;
+    } else if (v.size() == 1) {
+        s->s_thing = v[0];
+    } else {
+        HsBindlist *&b = g_bindlists[s];
+        if (!b) b = new HsBindlist{bindlist_class, s};
+        s->s_thing = &b->pd;
+    }
+}
+
+bool hs::bound_object(const void *x)
+{
+    for (const _garray *a : g_arrays)
+        if (&a->pd == x) return true;
+    for (const auto &b : g_bindlists)
+        if (&b.second->pd == x) return true;
+    return false;
+}
+
+/* The most recently bound first, as the real host keeps its list; an object unbound by an
+   earlier receiver is skipped. */
+void hs::dispatch_bindlist(t_pd *x, t_symbol *sel, int argc, t_atom *argv)
+{
+    t_symbol *s = ((HsBindlist *)x)->name;
+    std::vector<t_pd *> targets = g_bound[s];
+    for (size_t i = targets.size(); i-- > 0;) {
+        const std::vector<t_pd *> &now = g_bound[s];
+        bool still = false;
+        for (t_pd *y : now) still = still || y == targets[i];
+        if (still) hs::dispatch(targets[i], sel, argc, argv);
+    }
+}
+
+/* An instance freed while bound would leave its name pointing at freed memory. */
+void hs::check_unbound(const void *x)
+{
+    for (auto &b : g_bound) {
+        std::vector<t_pd *> &v = b.second;
+        for (size_t i = v.size(); i-- > 0;) {
+            if (v[i] != x) continue;
+            record(hostsim::Kind::HostError, x,
+                   hostsim::name_of(x) + " freed while bound to '" + b.first->s_name + "'; unbound");
+            v.erase(v.begin() + (long)i);
+            update_thing(b.first);
+        }
+    }
 }
 
 static _garray *lookup(const std::string &name)
@@ -39,6 +104,7 @@ void pd_bind(t_pd *x, t_symbol *s)
 {
     HostCode host;
     g_bound[s].push_back(x);
+    update_thing(s);
 }
 
 void pd_unbind(t_pd *x, t_symbol *s)
@@ -47,11 +113,14 @@ void pd_unbind(t_pd *x, t_symbol *s)
     auto &v = g_bound[s];
     for (size_t i = 0; i < v.size(); i++)
         if (v[i] == x) { v.erase(v.begin() + (long)i); break; }
+    update_thing(s);
 }
 
 t_pd *pd_findbyclass(t_symbol *s, const t_class *c)
 {
     HostCode host;
+    if (!s->s_thing) return nullptr;
+    if (*s->s_thing != bindlist_class) return *s->s_thing == c ? s->s_thing : nullptr;
     auto it = g_bound.find(s);
     if (it == g_bound.end()) return nullptr;
     t_pd *found = nullptr;
@@ -85,8 +154,8 @@ int garray_getfloatarray(t_garray *x, int *size, t_float **vec)
     HostCode host;
     if (sizeof(t_float) != sizeof(t_word)) {
         record(hostsim::Kind::Error, context,
-               std::string(x->name->s_name) +
-                   ": garray_getfloatarray() can't hand out a float vector when running 64-bit; use garray_getfloatwords()");
+               std::string("An operation on the array '") + x->name->s_name +
+                   "' failed since it uses garray_getfloatarray while running 64-bit!");
         return 0;
     }
     t_word *words;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 using namespace hs;
 
@@ -49,9 +50,23 @@ static std::vector<t_atomtype> read_codes(t_atomtype first, va_list ap)
     return codes;
 }
 
+/* The real host type-checks at most MAXPDARG arguments: it says so and keeps the first
+   ones, so the method still runs with them (atoms beyond them are dropped). */
+static std::vector<t_atomtype> checked_codes(t_symbol *cls, std::vector<t_atomtype> codes)
+{
+    if (codes.size() > MAXPDARG && !(codes.size() == 1 && codes[0] == A_GIMME)) {
+        record(hostsim::Kind::Error, context,
+               std::string("class ") + (cls ? cls->s_name : "?") + ": sorry: only " + std::to_string(MAXPDARG) +
+                   " args typechecked; use A_GIMME");
+        codes.resize(MAXPDARG);
+    }
+    return codes;
+}
+
 static t_class *make_class(t_symbol *name, t_newmethod newfn, t_method freefn, size_t size,
                            int flags, std::vector<t_atomtype> codes)
 {
+    codes = checked_codes(name, codes);
     t_class *c = new _class{};
     c->name = name;
     c->newfn = newfn;
@@ -79,6 +94,32 @@ static t_class *new_class(bool float64, t_symbol *name, t_newmethod newfn, t_met
         return nullptr;
     }
     return make_class(name, newfn, freefn, size, flags, read_codes(arg1, ap));
+}
+
+/* Outlets of live instances: a call on any other would be on freed memory in the real host.
+   Those of freed instances are kept until reset, so that no new outlet takes the address. */
+static auto &g_outlets = *new std::unordered_set<const void *>;
+static auto &g_dead_outlets = *new std::vector<_outlet *>;
+
+void hs::reset_outlets()
+{
+    for (_outlet *o : g_dead_outlets) delete o;
+    g_dead_outlets.clear();
+}
+
+static bool outlet_ok(const t_outlet *x, const char *call)
+{
+    if (!x) fatal(context, std::string(call) + " on a null outlet");
+    else if (!g_outlets.count(x)) fatal(context, std::string(call) + " on an outlet of a freed instance, or never made");
+    return x && g_outlets.count(x) && !stopped;
+}
+
+/* What a message may be sent to: a live instance, an array, a list of bound objects. */
+static bool receiver_ok(const t_pd *x, const char *call)
+{
+    if (!x) fatal(context, std::string(call) + " to a null object");
+    else if (!instance(x) && !bound_object(x)) fatal(context, std::string(call) + " to a freed or unknown object");
+    return x && (instance(x) || bound_object(x)) && !stopped;
 }
 
 extern "C" {
@@ -114,6 +155,7 @@ void class_addcreator(t_newmethod newmethod, t_symbol *s, t_atomtype type1, ...)
     va_end(ap);
     /* the creator belongs to the class most recently made, as in the real host */
     t_class *c = classes().empty() ? nullptr : classes().back();
+    codes = checked_codes(s, codes);
     creators().push_back(HsCreator{s, newmethod, codes, c});
 }
 
@@ -154,7 +196,7 @@ void class_addmethod(t_class *c, t_method fn, t_symbol *sel, t_atomtype arg1, ..
         return;
     }
     bool gimme = only(codes, A_GIMME);
-    if (!gimme && codes.size() > MAXPDARG) return bad_registration(c, sel, "too many arguments");
+    codes = checked_codes(c->name, codes);
     for (t_atomtype t : codes)
         if (!gimme && t != A_FLOAT && t != A_SYMBOL && t != A_POINTER && t != A_DEFFLOAT && t != A_DEFSYM)
             return bad_registration(c, sel, "bad argument types");
@@ -224,12 +266,17 @@ void pd_free(t_pd *x)
         hs_call_method(c->freefn, 1, &a, 0, nullptr);
     }
     check_clocks_freed(x);
+    check_unbound(x);
     /* drop connections into this instance */
     for (HsInstance *other : hs::instances_list())
         for (_outlet *o : other->outlets)
             for (size_t i = o->conns.size(); i-- > 0;)
                 if (o->conns[i].dst == x) o->conns.erase(o->conns.begin() + (long)i);
-    for (_outlet *o : in->outlets) delete o;
+    for (_outlet *o : in->outlets) {
+        g_outlets.erase(o);
+        o->conns.clear();
+        g_dead_outlets.push_back(o);
+    }
     for (_inlet *i : in->inlets) delete i;
     auto &list = hs::instances_list();
     for (size_t i = 0; i < list.size(); i++)
@@ -251,22 +298,29 @@ t_outlet *outlet_new(t_object *owner, t_symbol *s)
     if (!in) return nullptr;
     _outlet *o = new _outlet{owner, (int)in->outlets.size(), s, {}};
     in->outlets.push_back(o);
+    g_outlets.insert(o);
     return o;
 }
 
 void outlet_free(t_outlet *) {}
 
-t_symbol *outlet_getsymbol(t_outlet *x) { return x->type; }
+t_symbol *outlet_getsymbol(t_outlet *x)
+{
+    HostCode host;
+    return outlet_ok(x, "outlet_getsymbol") ? x->type : &s_;
+}
 
 void outlet_bang(t_outlet *x)
 {
     HostCode host;
+    if (!outlet_ok(x, "outlet_bang")) return;
     record_outlet(x, &s_bang, 0, nullptr);
 }
 
 void outlet_float(t_outlet *x, t_float f)
 {
     HostCode host;
+    if (!outlet_ok(x, "outlet_float")) return;
     t_atom a;
     SETFLOAT(&a, f);
     record_outlet(x, &s_float, 1, &a);
@@ -275,6 +329,7 @@ void outlet_float(t_outlet *x, t_float f)
 void outlet_symbol(t_outlet *x, t_symbol *s)
 {
     HostCode host;
+    if (!outlet_ok(x, "outlet_symbol")) return;
     t_atom a;
     SETSYMBOL(&a, s);
     record_outlet(x, &s_symbol, 1, &a);
@@ -283,18 +338,21 @@ void outlet_symbol(t_outlet *x, t_symbol *s)
 void outlet_pointer(t_outlet *x, t_gpointer *)
 {
     HostCode host;
+    if (!outlet_ok(x, "outlet_pointer")) return;
     record_outlet(x, &s_pointer, 0, nullptr);
 }
 
 void outlet_list(t_outlet *x, t_symbol *, int argc, t_atom *argv)
 {
     HostCode host;
+    if (!outlet_ok(x, "outlet_list")) return;
     record_outlet(x, &s_list, argc, argv);
 }
 
 void outlet_anything(t_outlet *x, t_symbol *s, int argc, t_atom *argv)
 {
     HostCode host;
+    if (!outlet_ok(x, "outlet_anything")) return;
     record_outlet(x, s, argc, argv);
 }
 
@@ -414,11 +472,15 @@ static void dispatch_list(t_pd *x, int argc, t_atom *argv)
     obj_list_spread(x, argc, argv);
 }
 
-static void bad_arguments(t_pd *x, t_symbol *sel)
+static void bad_arguments_to(const void *x, t_symbol *sel, const char *name)
 {
     record(hostsim::Kind::ObjectError, x,
-           std::string("Bad arguments for message '") + sel->s_name + "' to object '" +
-               (*x)->name->s_name + "'");
+           std::string("Bad arguments for message '") + sel->s_name + "' to object '" + name + "'");
+}
+
+static void bad_arguments(t_pd *x, t_symbol *sel)
+{
+    bad_arguments_to(x, sel, (*x)->name->s_name);
 }
 
 static void dispatch_method(t_pd *x, const HsMethod &m, t_symbol *sel, int argc, t_atom *argv)
@@ -458,6 +520,7 @@ static void dispatch_method(t_pd *x, const HsMethod &m, t_symbol *sel, int argc,
 void hs::dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv)
 {
     t_class *c = *x;
+    if (c == bindlist_class) return dispatch_bindlist(x, sel, argc, argv);
     if (sel == &s_float) {
         if (argc >= 1 && argv[0].a_type != A_FLOAT) return bad_arguments(x, sel);
         return dispatch_float(x, argc >= 1 ? argv[0].a_w.w_float : 0);
@@ -478,41 +541,60 @@ void hs::dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv)
     no_method(x, sel);
 }
 
-/* A message arriving at an inlet after the main one. */
+/* What a receiver with a method for one selector only makes of a list, by the host's
+   defaults: no atoms is a bang, one atom is a float or a symbol, more stay a list. */
+static t_symbol *list_as(t_symbol *sel, int argc, const t_atom *argv)
+{
+    if (sel != &s_list) return sel;
+    if (argc == 0) return &s_bang;
+    if (argc == 1) return argv[0].a_type == A_FLOAT ? &s_float : argv[0].a_type == A_SYMBOL ? &s_symbol : sel;
+    return sel;
+}
+
+static void inlet_no_method(_inlet *in, t_symbol *sel)
+{
+    record(hostsim::Kind::ObjectError, in->owner, std::string("inlet: no method for '") + sel->s_name + "'");
+}
+
+/* A message arriving at an inlet after the main one. A float inlet has a float method
+   only, storing the first atom (none stores 0); a symbol inlet a symbol method only (none
+   stores the empty symbol). An inlet made with inlet_new for one selector forwards that
+   message, taken from a list as above, as its own selector; one made for no selector
+   forwards everything unchanged. */
 static void inlet_receive(_inlet *in, t_symbol *sel, int argc, t_atom *argv)
 {
+    t_symbol *as = list_as(sel, argc, argv);
     if (in->fp) {
-        if (sel == &s_float && argc == 0) {
-            *in->fp = 0;
-            return;
-        }
-        if ((sel == &s_float || sel == &s_list) && argc == 1 && argv[0].a_type == A_FLOAT) {
-            *in->fp = argv[0].a_w.w_float;
-            return;
-        }
-        record(hostsim::Kind::ObjectError, in->owner,
-               std::string("inlet: expected 'float' but got '") + sel->s_name + "'");
+        if (as != &s_float) return inlet_no_method(in, as);
+        if (argc >= 1 && argv[0].a_type != A_FLOAT) return bad_arguments_to(in->owner, sel, "inlet");
+        *in->fp = argc >= 1 ? argv[0].a_w.w_float : 0;
         return;
     }
     if (in->sp) {
-        if (sel == &s_symbol && argc == 1 && argv[0].a_type == A_SYMBOL) {
-            *in->sp = argv[0].a_w.w_symbol;
-            return;
-        }
-        record(hostsim::Kind::ObjectError, in->owner,
-               std::string("inlet: expected 'symbol' but got '") + sel->s_name + "'");
+        if (as != &s_symbol) return inlet_no_method(in, as);
+        *in->sp = argc >= 1 && argv[0].a_type == A_SYMBOL ? argv[0].a_w.w_symbol : &s_;
         return;
     }
     if (in->dest) {
-        if (!in->s1 || in->s1 == &s_ || in->s1 == sel) {
-            hs::dispatch(in->dest, (in->s1 && in->s1 != &s_) ? in->s2 : sel, argc, argv);
-            return;
+        if (!in->s1 || in->s1 == &s_) return hs::dispatch(in->dest, sel, argc, argv);
+        if (in->s1 == sel && sel != &s_float && sel != &s_symbol) return hs::dispatch(in->dest, in->s2, argc, argv);
+        if (in->s1 == as && as == &s_float) {
+            if (argc >= 1 && argv[0].a_type != A_FLOAT) return bad_arguments_to(in->owner, sel, "inlet");
+            t_atom a;
+            SETFLOAT(&a, argc >= 1 ? argv[0].a_w.w_float : 0);
+            return hs::dispatch(in->dest, in->s2, 1, &a);
         }
+        if (in->s1 == as && as == &s_symbol) {
+            t_atom a;
+            SETSYMBOL(&a, argc >= 1 && argv[0].a_type == A_SYMBOL ? argv[0].a_w.w_symbol : &s_);
+            return hs::dispatch(in->dest, in->s2, 1, &a);
+        }
+        if (in->s1 == as && as == &s_bang) return hs::dispatch(in->dest, in->s2, 0, nullptr);
         record(hostsim::Kind::ObjectError, in->owner,
                std::string("inlet: expected '") + in->s1->s_name + "' but got '" + sel->s_name + "'");
         return;
     }
-    record(hostsim::Kind::ObjectError, in->owner, std::string("inlet: no method for '") + sel->s_name + "'");
+    inlet_no_method(in, sel);
 }
 
 static void deliver_atom(t_pd *x, int inlet, t_atom *a)
@@ -542,12 +624,14 @@ void obj_list(t_object *x, t_symbol *, int argc, t_atom *argv)
 void pd_typedmess(t_pd *x, t_symbol *s, int argc, t_atom *argv)
 {
     HostCode host;
+    if (!receiver_ok(x, "pd_typedmess")) return;
     hs::dispatch(x, s, argc, argv);
 }
 
 void pd_vmess(t_pd *x, t_symbol *sel, const char *fmt, ...)
 {
     HostCode host;
+    if (!receiver_ok(x, "pd_vmess")) return;
     std::vector<t_atom> atoms;
     va_list ap;
     va_start(ap, fmt);
@@ -569,6 +653,7 @@ void pd_vmess(t_pd *x, t_symbol *sel, const char *fmt, ...)
 void pd_forwardmess(t_pd *x, int argc, t_atom *argv)
 {
     HostCode host;
+    if (!receiver_ok(x, "pd_forwardmess")) return;
     if (argc && argv[0].a_type == A_SYMBOL) hs::dispatch(x, argv[0].a_w.w_symbol, argc - 1, argv + 1);
 }
 
@@ -576,6 +661,7 @@ void pd_forwardmess(t_pd *x, int argc, t_atom *argv)
 t_gotfn zgetfn(const t_pd *x, t_symbol *s)
 {
     HostCode host;
+    if (!receiver_ok(x, "zgetfn")) return nullptr;
     for (const HsMethod &m : (*x)->methods)
         if (m.sel == s) return (t_gotfn)m.fn;
     return nullptr;
@@ -584,7 +670,7 @@ t_gotfn zgetfn(const t_pd *x, t_symbol *s)
 t_gotfn getfn(const t_pd *x, t_symbol *s)
 {
     t_gotfn fn = zgetfn(x, s);
-    if (fn) return fn;
+    if (fn || stopped) return fn ? fn : (t_gotfn)nullfn;
     HostCode host;
     no_method((t_pd *)x, s);
     return (t_gotfn)nullfn;
@@ -593,6 +679,7 @@ t_gotfn getfn(const t_pd *x, t_symbol *s)
 void pd_pointer(t_pd *x, t_gpointer *gp)
 {
     HostCode host;
+    if (!receiver_ok(x, "pd_pointer")) return;
     t_atom a;
     SETPOINTER(&a, gp);
     hs::dispatch(x, &s_pointer, 1, &a);
@@ -601,12 +688,14 @@ void pd_pointer(t_pd *x, t_gpointer *gp)
 void pd_bang(t_pd *x)
 {
     HostCode host;
+    if (!receiver_ok(x, "pd_bang")) return;
     hs::dispatch(x, &s_bang, 0, nullptr);
 }
 
 void pd_float(t_pd *x, t_float f)
 {
     HostCode host;
+    if (!receiver_ok(x, "pd_float")) return;
     t_atom a;
     SETFLOAT(&a, f);
     hs::dispatch(x, &s_float, 1, &a);
@@ -615,6 +704,7 @@ void pd_float(t_pd *x, t_float f)
 void pd_symbol(t_pd *x, t_symbol *s)
 {
     HostCode host;
+    if (!receiver_ok(x, "pd_symbol")) return;
     t_atom a;
     SETSYMBOL(&a, s);
     hs::dispatch(x, &s_symbol, 1, &a);
@@ -623,12 +713,14 @@ void pd_symbol(t_pd *x, t_symbol *s)
 void pd_list(t_pd *x, t_symbol *, int argc, t_atom *argv)
 {
     HostCode host;
+    if (!receiver_ok(x, "pd_list")) return;
     hs::dispatch(x, &s_list, argc, argv);
 }
 
 void pd_anything(t_pd *x, t_symbol *s, int argc, t_atom *argv)
 {
     HostCode host;
+    if (!receiver_ok(x, "pd_anything")) return;
     hs::dispatch(x, s, argc, argv);
 }
 
@@ -639,9 +731,10 @@ namespace hostsim {
 void send(t_pd *x, int inlet, t_symbol *sel, const std::vector<t_atom> &args)
 {
     HostCode host;
+    if (hs::stopped) return;
     HsInstance *in = instance(x);
     if (!in) {
-        record(Kind::HostError, nullptr, std::string("message '") + sel->s_name + "' to a freed or unknown object");
+        fatal(nullptr, std::string("message '") + sel->s_name + "' to a freed or unknown object");
         return;
     }
     std::vector<t_atom> argv(args);

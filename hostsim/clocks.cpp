@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 
 using namespace hs;
 
 static auto &g_pending = *new std::vector<_clock *>; /* sorted by settime, host order */
-static auto &g_clocks = *new std::vector<_clock *>;  /* every live clock, never destroyed */
+static auto &g_clocks = *new std::vector<_clock *>;  /* every clock made since reset, freed ones too */
+static auto &g_live = *new std::unordered_set<const _clock *>; /* those not freed */
 
 static void unlink(_clock *c)
 {
@@ -18,24 +20,30 @@ static void unlink(_clock *c)
     c->pending = false;
 }
 
-/* The real host's insertion: walk past every clock whose expiry is <= the new one.
-   A NaN expiry compares false with everything and so lands at the head. */
+/* The real host's insertion: walk past every clock whose expiry is not later than the new
+   one. A NaN compares false with everything: a NaN expiry lands at the head, and a NaN
+   already there is not later than anything, so every clock set after it lands behind it. */
 static void insert(_clock *c, double settime)
 {
     unlink(c);
     c->settime = settime;
     size_t pos = 0;
-    while (pos < g_pending.size() && g_pending[pos]->settime <= settime) pos++;
+    if (!std::isnan(settime))
+        while (pos < g_pending.size() && !(g_pending[pos]->settime > settime)) pos++;
     g_pending.insert(g_pending.begin() + (long)pos, c);
     c->pending = true;
 }
 
-/* A clock the plug-in has freed, or never had: using it is a use after free in the real host. */
+/* A null clock, or one the plug-in has freed or never had: the real host would crash on
+   it, so the run ends here. */
 static bool live(const _clock *c, const char *what)
 {
-    for (const _clock *k : g_clocks)
-        if (k == c) return true;
-    record(hostsim::Kind::HostError, context, std::string(what) + " on a clock that was freed or never made");
+    if (!c) {
+        fatal(context, std::string(what) + " on a null clock");
+        return false;
+    }
+    if (g_live.count(c)) return !stopped;
+    fatal(context, std::string(what) + " on a clock that was freed or never made");
     return false;
 }
 
@@ -44,7 +52,7 @@ static bool live(const _clock *c, const char *what)
 void hs::check_clocks_freed(const void *owner)
 {
     for (_clock *c : g_clocks) {
-        if (c->owner != owner) continue;
+        if (c->freed || c->owner != owner) continue;
         std::string name = hostsim::name_of(owner);
         if (c->pending) {
             record(hostsim::Kind::HostError, owner, name + " freed with its clock still set; it would fire into freed memory");
@@ -60,6 +68,7 @@ void hs::reset_clocks()
 {
     for (_clock *c : g_clocks) delete c;
     g_clocks.clear();
+    g_live.clear();
     g_pending.clear();
 }
 
@@ -68,8 +77,9 @@ extern "C" {
 t_clock *clock_new(void *owner, t_method fn)
 {
     HostCode host;
-    _clock *c = new _clock{owner, fn, 0, false, 1, false};
+    _clock *c = new _clock{owner, fn, 0, false, 1, false, false};
     g_clocks.push_back(c);
+    g_live.insert(c);
     return c;
 }
 
@@ -115,9 +125,9 @@ void clock_free(t_clock *x)
     HostCode host;
     if (!live(x, "clock_free")) return;
     unlink(x);
-    for (size_t i = 0; i < g_clocks.size(); i++)
-        if (g_clocks[i] == x) { g_clocks.erase(g_clocks.begin() + (long)i); break; }
-    delete x;
+    g_live.erase(x);
+    x->freed = true;
+    x->owner = nullptr;
 }
 
 /* A pending clock keeps the same number of delay units still to go, in the new unit. */
@@ -162,10 +172,12 @@ double clock_getsystimeafter(double delaytime)
 
 namespace hostsim {
 
-void advance(double ms)
+/* Fires, in list order, every clock due up to `end` (host units), or only before it when
+   `before`; then the time is `end`. A run that a HOST ERROR ended stays where it stopped. */
+static void run_clocks(double end, bool before)
 {
-    double end = hs::now + (ms > 0 ? ms : 0) * TIME_UNITS_PER_MS;
-    while (!g_pending.empty() && g_pending.front()->settime <= end) {
+    while (!hs::stopped && !g_pending.empty() &&
+           (before ? g_pending.front()->settime < end : g_pending.front()->settime <= end)) {
         _clock *c = g_pending.front();
         g_pending.erase(g_pending.begin());
         c->pending = false;
@@ -175,8 +187,34 @@ void advance(double ms)
         t_int a = (t_int)c->owner;
         hs_call_method(c->fn, 1, &a, 0, nullptr);
     }
+    if (hs::stopped) return;
     hs::now = end;
     pd_maininstance.pd_systime = end;
+}
+
+void advance(double ms)
+{
+    run_clocks(hs::now + (ms > 0 ? ms : 0) * TIME_UNITS_PER_MS, false);
+}
+
+void advance_to(double ms)
+{
+    double end = ms * TIME_UNITS_PER_MS;
+    run_clocks(end > hs::now ? end : hs::now, false);
+}
+
+/* The real scheduler fires, each tick, the clocks due before the tick's end, then handles
+   what came from outside: so a message from outside meets the time of a tick boundary,
+   after the clocks due before it and before those due at it. */
+double to_tick(double ms)
+{
+    double tick = TICK_SAMPLES * 1000. / hs::samplerate * TIME_UNITS_PER_MS;
+    double t = ms * TIME_UNITS_PER_MS;
+    if (t < hs::now) t = hs::now;
+    double boundary = std::ceil(t / tick) * tick;
+    if (boundary < t) boundary += tick; /* rounding of the division */
+    run_clocks(boundary, true);
+    return now_ms();
 }
 
 } // namespace hostsim

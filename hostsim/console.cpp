@@ -127,9 +127,11 @@ void logpost(const void *object, int level, const char *fmt, ...)
     else record(hostsim::Kind::Post, object ? object : context, s);
 }
 
+/* Shown only up to the host's verbosity, sys_verbose: 0 unless a plug-in raises it. */
 void verbose(int level, const char *fmt, ...)
 {
     HostCode host;
+    if (level > sys_verbose) return;
     va_list ap;
     va_start(ap, fmt);
     std::string s = vformat(fmt, ap);

@@ -15,10 +15,11 @@ t_float samplerate = 44100;
 const void *context = nullptr;
 t_canvas *current_canvas = nullptr;
 std::string next_name;
+bool stopped = false;
 
 static std::vector<hostsim::Event> g_events;
 static auto &g_instances = *new std::vector<HsInstance *>; /* never destroyed, as the host */
-static std::string g_patch_dir = ".";
+static std::string g_patch_dir = "."; /* made absolute by reset() and set_patch_dir() */
 static auto &g_canvases = *new std::map<std::string, t_canvas *>;
 static int g_host_errors = 0;
 static int g_serial = 0;
@@ -48,13 +49,34 @@ HsInstance *instance(const void *x)
 
 void record(hostsim::Kind kind, const void *object, const std::string &text)
 {
+    if (stopped) return;
     hostsim::Event e{kind, now / hostsim::TIME_UNITS_PER_MS, object, -1, nullptr, {}, text, hostsim::name_of(object)};
     if (kind == hostsim::Kind::HostError) g_host_errors++;
     g_events.push_back(e);
 }
 
+void fatal(const void *object, const std::string &text)
+{
+    record(hostsim::Kind::HostError, object, text);
+    stopped = true;
+}
+
+/* The real host counts nested outlet calls and drops the one past a fixed depth with an
+   error line, so that a patch feeding back into itself stops instead of overflowing the
+   stack. */
+static int g_outlet_depth = 0;
+
 void record_outlet(_outlet *o, t_symbol *sel, int argc, const t_atom *argv)
 {
+    if (stopped) return;
+    if (g_outlet_depth >= hostsim::OUTLET_DEPTH_LIMIT) {
+        record(hostsim::Kind::ObjectError, o->owner, "stack overflow");
+        return;
+    }
+    struct Depth {
+        Depth() { g_outlet_depth++; }
+        ~Depth() { g_outlet_depth--; }
+    } depth;
     hostsim::Event e{hostsim::Kind::Outlet, now / hostsim::TIME_UNITS_PER_MS, o->owner,
                      o->index, sel, std::vector<t_atom>(argv, argv + argc), "", hostsim::name_of(o->owner)};
     g_events.push_back(e);
@@ -114,9 +136,10 @@ void set_samplerate(t_float sr)
     hs::samplerate = sr;
 }
 
+/* canvas_getdir is always absolute in the real host, whatever path opened the patch. */
 void set_patch_dir(const std::string &dir)
 {
-    g_patch_dir = dir;
+    g_patch_dir = hs::absolute(dir);
 }
 
 void reset()
@@ -124,15 +147,18 @@ void reset()
     HostCode host;
     while (!g_instances.empty()) destroy(g_instances.back()->x);
     reset_clocks();
+    reset_outlets();
     reset_arrays();
     reset_files();
     reset_console();
     g_events.clear();
     g_host_errors = 0;
+    hs::stopped = false;
+    sys_verbose = 0;
     hs::now = 0;
     pd_maininstance.pd_systime = 0;
     hs::samplerate = 44100;
-    g_patch_dir = ".";
+    g_patch_dir = hs::absolute(".");
     g_serial = 0;
     hs::allocs = 0;
     srandom(1); /* random() as a new host process finds it, never seeded */
@@ -158,8 +184,10 @@ static bool creation_args(const std::vector<t_atomtype> &codes, t_symbol *sel, s
             if ((t == A_FLOAT && !have) || (have && argv[i].a_type != A_FLOAT)) return false;
             floats.push_back(have ? argv[i].a_w.w_float : 0);
         } else if (t == A_SYMBOL || t == A_DEFSYM) {
-            if ((t == A_SYMBOL && !have) || (have && argv[i].a_type != A_SYMBOL)) return false;
-            ints.push_back((t_int)(have ? argv[i].a_w.w_symbol : &s_));
+            /* the float 0 is how an unfilled $1 arrives: the empty symbol, at creation only */
+            bool zero = have && argv[i].a_type == A_FLOAT && argv[i].a_w.w_float == 0;
+            if ((t == A_SYMBOL && !have) || (have && argv[i].a_type != A_SYMBOL && !zero)) return false;
+            ints.push_back((t_int)(have && !zero ? argv[i].a_w.w_symbol : &s_));
         } else {
             return false;
         }
@@ -323,6 +351,11 @@ void clear_events()
 int host_errors()
 {
     return g_host_errors;
+}
+
+bool stopped()
+{
+    return hs::stopped;
 }
 
 long allocations()

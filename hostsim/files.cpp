@@ -23,6 +23,33 @@ const std::vector<std::string> &hs::search_path()
     return g_search_path;
 }
 
+/* `dir` as an absolute path: a relative one is taken from the working directory, and its
+   "." and ".." steps are resolved by name (links are not followed). */
+std::string hs::absolute(const std::string &dir)
+{
+    std::string path = dir;
+    if (path.empty() || path[0] != '/') {
+        char cwd[4096];
+        path = std::string(getcwd(cwd, sizeof cwd) ? cwd : "/") + "/" + path;
+    }
+    std::vector<std::string> steps;
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        std::string step = path.substr(i, j - i);
+        if (step == "..") {
+            if (!steps.empty()) steps.pop_back();
+        } else if (!step.empty() && step != ".") {
+            steps.push_back(step);
+        }
+        i = j + 1;
+    }
+    std::string out;
+    for (const std::string &st : steps) out += "/" + st;
+    return out.empty() ? "/" : out;
+}
+
 /* Copies src into dst of `size` bytes, cut to fit and always terminated. */
 static void copy_cut(char *dst, const std::string &src, size_t size)
 {
@@ -147,7 +174,7 @@ namespace hostsim {
 
 void add_search_path(const std::string &dir)
 {
-    g_search_path.push_back(dir);
+    g_search_path.push_back(hs::absolute(dir));
 }
 
 } // namespace hostsim

@@ -14,15 +14,24 @@ namespace hostsim {
 /* Logical time runs in these units per millisecond, as in the real host. */
 constexpr double TIME_UNITS_PER_MS = 32. * 441.;
 
+/* Outlet calls nested deeper than this are dropped with the error line "stack overflow",
+   as the real host does (its limit is this fixed count of nested outlet calls). */
+constexpr int OUTLET_DEPTH_LIMIT = 1000;
+
+/* The real host's DSP tick, in samples: messages from outside arrive between ticks. */
+constexpr int TICK_SAMPLES = 64;
+
 enum class Kind {
     Outlet,      /* a message out of an outlet */
     Post,        /* post(), startpost()/endpost(), logpost() at normal level */
     Error,       /* pd_error(NULL, ...): an error line tied to no object */
     ObjectError, /* pd_error(x, ...): an error line tied to object x */
     Redraw,      /* garray_redraw() */
-    HostError    /* a misuse the real host would suffer from: a NaN clock time, a clock used
-                    after clock_free or still set when its object is freed, a method
-                    registered with argument types the host refuses */
+    HostError    /* a misuse the real host would suffer from: a NaN clock time, a clock
+                    still set when its object is freed, a method registered with argument
+                    types the host refuses; and the ones that would crash it and so end the
+                    run (stopped()): a call on a null outlet or clock, a freed instance or
+                    clock used again */
 };
 
 struct Event {
@@ -48,6 +57,12 @@ bool load(const std::string &cls);         /* find NAME.EXT or NAME/NAME.EXT in 
                                               (NAME_tilde_setup for NAME~), once per process */
 double now_ms();
 void advance(double ms);                   /* fire every clock due up to now + ms, in host order */
+void advance_to(double ms);                /* the same up to the time ms (no step back) */
+double to_tick(double ms);                 /* as a message from outside meets the time: fire the
+                                              clocks due before the first tick boundary (a
+                                              multiple of TICK_SAMPLES at the sample rate) at
+                                              or after ms and now, move the time there and
+                                              return it, in ms */
 void set_samplerate(t_float sr);
 void set_patch_dir(const std::string &dir);/* directory of the patch instances are created in */
 void add_search_path(const std::string &dir);
@@ -85,6 +100,9 @@ void clear_events();
 std::string format_event(const Event &e);  /* one transcript line, without a line feed */
 std::string format_float(double f);        /* shortest text that reads back as the same t_float */
 int host_errors();                         /* HostError events since reset */
+bool stopped();                            /* a HOST ERROR ended the run: a null outlet or
+                                              clock, a freed instance or clock used again;
+                                              nothing more is delivered until reset */
 
 /* ---- arrays ---- */
 t_garray *array_new(const std::string &name, int n, bool floats = true); /* zero-filled */

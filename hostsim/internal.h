@@ -59,6 +59,7 @@ struct _clock {
     bool pending;
     double unit;   /* clock_setunit: the length of one delay unit, in ms or in samples */
     bool samples;
+    bool freed;    /* clock_free was called: kept until reset so no new clock takes the address */
 };
 
 struct _glist {
@@ -110,13 +111,23 @@ HsInstance *instance(const void *x);
 std::vector<HsInstance *> &instances_list();
 t_class *find_class(t_symbol *name, t_newmethod *creator, std::vector<t_atomtype> *args);
 void record(hostsim::Kind kind, const void *object, const std::string &text);
+/* A plug-in bug that would crash the real host: recorded as a HOST ERROR, after which the
+   run is over (nothing more is delivered or recorded until reset). */
+void fatal(const void *object, const std::string &text);
+extern bool stopped;
+bool bound_object(const void *x);   /* an array or the list of several bound to a name */
+void dispatch_bindlist(t_pd *x, t_symbol *sel, int argc, t_atom *argv);
+void check_unbound(const void *x);  /* an instance being freed must have unbound itself */
+extern t_class *bindlist_class;
 void record_outlet(_outlet *o, t_symbol *sel, int argc, const t_atom *argv);
 void dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv);
 void reset_clocks();
+void reset_outlets(); /* those of freed instances, kept until now */
 void check_clocks_freed(const void *owner);
 void reset_arrays();
 void reset_files();
 const std::vector<std::string> &search_path(); /* add_search_path's directories, in order */
+std::string absolute(const std::string &dir);
 void reset_console();
 std::string vformat(const char *fmt, va_list ap);
 
@@ -124,6 +135,7 @@ std::string vformat(const char *fmt, va_list ap);
 
 /* Calls through Pd's method convention, written in C (call.c). */
 extern "C" {
+extern int sys_verbose; /* verbose() shows levels up to this; 0 in a new host */
 void *hs_call_new(t_newmethod fn, int nint, const t_int *ints, int nfloat, const t_floatarg *floats);
 void hs_call_method(t_method fn, int nint, const t_int *ints, int nfloat, const t_floatarg *floats);
 }

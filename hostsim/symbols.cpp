@@ -2,6 +2,7 @@
    everything a plug-in reads without side effects. */
 #include "internal.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -206,9 +207,12 @@ void sys_getversion(int *major, int *minor, int *bugfix)
     if (bugfix) *bugfix = PD_BUGFIX_VERSION;
 }
 
+/* Wall-clock seconds since the host started (since this program was loaded). */
+static const auto g_started = std::chrono::steady_clock::now();
+
 double sys_getrealtime(void)
 {
-    return 0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_started).count();
 }
 
 int sys_isabsolutepath(const char *dir)

@@ -1,9 +1,16 @@
-# Makes a deken package, the zip archive Pd's package manager installs, from one build:
-# OUT_DIR/LIBRARY[vVERSION](ARCH).dek holding LIBRARY/<object>/<binary and help patch>,
-# README.md and LICENSE, with its objects list (.dek.txt) and checksum (.dek.sha256).
-# Run as: cmake -DLIBRARY= -DVERSION= -DARCH= -DOBJECTS=a,b -DEXTENSION= -DSOURCE_DIR=
-#         -DBUILD_DIR= -DOUT_DIR= -P deken.cmake
-foreach(var LIBRARY VERSION ARCH OBJECTS EXTENSION SOURCE_DIR BUILD_DIR OUT_DIR)
+# Makes a deken package, the zip archive Pd's package manager installs, with its objects list
+# (.dek.txt) and checksum (.dek.sha256): OUT_DIR/LIBRARY[vVERSION](ARCH).dek.
+# A binary package holds the library folder LIBRARY/ with each object's binary, stripped,
+# beside its help patch, README.md with its pictures (doc/) and LICENSE; ARCH names the
+# target (Linux-amd64-32, ...).
+# ARCH Sources makes the source package instead: LIBRARY/ with what the Makefile builds from.
+# Run as: cmake -DLIBRARY= -DVERSION= -DARCH= -DOBJECTS=a,b -DSOURCE_DIR= -DOUT_DIR=
+#         [-DEXTENSION= -DBUILD_DIR= -DSTRIP=, for a binary package] -P deken.cmake
+set(required LIBRARY VERSION ARCH OBJECTS SOURCE_DIR OUT_DIR)
+if(NOT ARCH STREQUAL "Sources")
+  list(APPEND required EXTENSION BUILD_DIR STRIP)
+endif()
+foreach(var ${required})
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "deken.cmake: -D${var}= is required")
   endif()
@@ -25,23 +32,43 @@ function(help_description help out)
   set(${out} "${d}" PARENT_SCOPE)
 endfunction()
 
+function(require_file f)
+  if(NOT EXISTS "${f}")
+    message(FATAL_ERROR "deken.cmake: ${f} is missing")
+  endif()
+endfunction()
+
 set(stage "${OUT_DIR}/stage-${ARCH}")
+set(folder "${stage}/${LIBRARY}")
 file(REMOVE_RECURSE "${stage}")
-file(MAKE_DIRECTORY "${stage}/${LIBRARY}")
+file(MAKE_DIRECTORY "${folder}")
 set(list_text "")
 foreach(name ${objects})
-  set(binary "${BUILD_DIR}/${name}/${name}${EXTENSION}")
   set(help "${SOURCE_DIR}/${name}/${name}-help.pd")
-  foreach(f "${binary}" "${help}")
-    if(NOT EXISTS "${f}")
-      message(FATAL_ERROR "deken.cmake: ${f} is missing (build first)")
-    endif()
-  endforeach()
-  file(COPY "${binary}" "${help}" DESTINATION "${stage}/${LIBRARY}/${name}")
+  require_file("${help}")
   help_description("${help}" description)
   string(APPEND list_text "${name}\t${description}\n")
+  if(ARCH STREQUAL "Sources")
+    file(GLOB sources "${SOURCE_DIR}/${name}/*.cpp" "${SOURCE_DIR}/${name}/*.h")
+    file(COPY ${sources} "${help}" DESTINATION "${folder}/${name}")
+  else()
+    set(binary "${BUILD_DIR}/${name}/${name}${EXTENSION}")
+    require_file("${binary}")
+    file(COPY "${binary}" "${help}" DESTINATION "${folder}")
+    execute_process(COMMAND "${STRIP}" --strip-unneeded "${folder}/${name}${EXTENSION}" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "deken.cmake: stripping ${name}${EXTENSION} failed")
+    endif()
+  endif()
 endforeach()
-file(COPY "${SOURCE_DIR}/README.md" "${SOURCE_DIR}/LICENSE" DESTINATION "${stage}/${LIBRARY}")
+if(ARCH STREQUAL "Sources")
+  file(GLOB host_headers "${SOURCE_DIR}/host/*.h")
+  require_file("${SOURCE_DIR}/Makefile")
+  file(COPY ${host_headers} DESTINATION "${folder}/host")
+  file(COPY "${SOURCE_DIR}/packaging/linux-rules.mk" DESTINATION "${folder}/packaging")
+  file(COPY "${SOURCE_DIR}/Makefile" DESTINATION "${folder}")
+endif()
+file(COPY "${SOURCE_DIR}/README.md" "${SOURCE_DIR}/LICENSE" "${SOURCE_DIR}/doc" DESTINATION "${folder}")
 
 set(dek "${OUT_DIR}/${LIBRARY}[v${VERSION}](${ARCH}).dek")
 file(REMOVE "${dek}" "${dek}.txt" "${dek}.sha256")

@@ -1,39 +1,41 @@
 # Built-in rules for Linux, used by the top-level Makefile where pd-lib-builder is not
-# installed: the same objects, flags and install layout that pd-lib-builder gives there.
+# installed: the same classes, file names, float sizes and install layout that pd-lib-builder gives.
 
 ifneq ($(shell uname -s),Linux)
 $(error pd-lib-builder not found in $(PDLIBBUILDER_DIR); the built-in rules build for Linux only)
 endif
+$(info ++++ info: pd-lib-builder not found in $(PDLIBBUILDER_DIR): using packaging/linux-rules.mk)
 
 # PLATFORM names the target of a cross build by its triplet, as with pd-lib-builder
-# (make PLATFORM=aarch64-linux-gnu): its compilers, and the CPU of the extension, are the
+# (make PLATFORM=aarch64-linux-gnu): its tools, and so the CPU the extension names, are the
 # target's, not the build machine's.
 ifneq ($(PLATFORM),)
 CC = $(PLATFORM)-gcc
 CXX = $(PLATFORM)-g++
+STRIP = $(PLATFORM)-strip
 endif
-machine := $(firstword $(subst -, ,$(shell $(CC) -dumpmachine)))
-cpu := $(if $(filter x86_64,$(machine)),amd64,$(if $(filter aarch64,$(machine)),arm64,$(if $(filter arm%,$(machine)),armv7,$(machine))))
-ifeq ($(floatsize),64)
-extension ?= linux-$(cpu)-64.so
-else
-extension ?= pd_linux
-endif
+
+# What pd-lib-builder finds out about the target and names its results by.
+CC ?= gcc
+CXX ?= g++
+STRIP ?= strip
+target.arch := $(firstword $(subst -, ,$(shell $(CC) -dumpmachine)))
+system = Linux
+extension = pd_linux
 
 PDINCLUDEDIR ?= /usr/include/pd
 prefix ?= /usr/local
 PDLIBDIR ?= $(prefix)/lib/pd-externals
 installpath = $(DESTDIR)$(PDLIBDIR)/$(lib.name)
 
-warn.flags = -Wall -Wextra -Wno-cast-function-type
+warn.flags = -Wall -Wextra
 cpp.flags = -DPD -I$(PDINCLUDEDIR) $(CPPFLAGS)
-CXX ?= g++
 
 # Classes from class.sources (one file, named after the class) and NAME.class.sources.
 multi := $(patsubst %.class.sources,%,$(filter %.class.sources,$(.VARIABLES)))
 classes := $(basename $(notdir $(class.sources))) $(multi)
 sources_of = $(or $($(1).class.sources),$(filter %/$(1).cpp $(1).cpp,$(class.sources)))
-binaries := $(addsuffix .$(extension),$(classes))
+binaries = $(addsuffix .$(extension),$(classes))
 objects := $(foreach c,$(classes),$(patsubst %.cpp,%.o,$(call sources_of,$(c))))
 
 .PHONY: all install clean
@@ -43,7 +45,7 @@ all: $(binaries)
 %.o: %.cpp
 	$(CXX) $(cpp.flags) $(cflags) $(CFLAGS) -fPIC -c $< -o $@
 
-$(objects): host/pdhost.h $(wildcard */*.h)
+$(objects): host/pdhost.h $(wildcard */*.h) $(MAKEFILE_LIST)
 
 # Linked with the C driver, as C: libc and libm only.
 define class_rule
@@ -55,7 +57,9 @@ $(foreach c,$(classes),$(eval $(call class_rule,$(c),$(patsubst %.cpp,%.o,$(call
 install: all
 	install -d "$(installpath)"
 	install -p -m 644 $(binaries) "$(installpath)"
+	cd "$(installpath)" && $(STRIP) $(stripflags) $(binaries)
 	install -p -m 644 $(datafiles) "$(installpath)"
+	$(foreach d,$(datadirs),install -d "$(installpath)/$(d)" && install -p -m 644 $(wildcard $(d)/*) "$(installpath)/$(d)";)
 
 clean:
 	rm -f $(objects) $(binaries)

@@ -1,6 +1,7 @@
 # Removes what `cmake --install` put into Pd's externals folder, as listed in the build's
-# install manifest, and each object folder it leaves empty. Run by the `uninstall` target;
-# the manifest holds the paths without DESTDIR, so the same DESTDIR is given here.
+# install manifest, and the folders (the library folder, its doc/) that this leaves empty.
+# Run by the `uninstall` target; the manifest holds the paths without DESTDIR, so the same
+# DESTDIR is given here.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} not found (run the install first)")
 endif()
@@ -18,6 +19,8 @@ foreach(listed ${files})
   list(APPEND folders "${folder}")
 endforeach()
 list(REMOVE_DUPLICATES folders)
+# A folder sorts after the folders inside it, in descending order: doc/ goes before pdtrio/.
+list(SORT folders ORDER DESCENDING)
 foreach(folder ${folders})
   file(GLOB left "${folder}/*")
   if(IS_DIRECTORY "${folder}" AND NOT left)

@@ -1,6 +1,9 @@
-/* The script interpreter behind pdrun: a script against the probe beside its transcript,
-   malformed lines stopping the run with their line number, and the spectrum arithmetic. */
+/* The script interpreter behind pdrun: scripts beside their transcripts, the patch
+   directory, runs ended by a HOST ERROR or stopped by a malformed line with its number,
+   and the spectrum arithmetic. */
 #include "script_check.h"
+
+#include <unistd.h>
 
 #include <cmath>
 
@@ -9,6 +12,62 @@ namespace {
 TEST(Script, ProbeScriptGivesItsTranscript)
 {
     EXPECT_TRUE(script_matches(TEST_SOURCE_DIR "/scripts/probe"));
+}
+
+/* tembril records a note sent between ticks as lasting from tick to tick. */
+TEST(Script, TicksOnDeliversMessagesAtTickBoundaries)
+{
+    EXPECT_TRUE(script_matches(TEST_SOURCE_DIR "/scripts/ticks"));
+}
+
+/* The patch directory of a script run from a relative directory is still absolute. */
+TEST(Script, PatchDirIsAbsolute)
+{
+    hostsim::add_plugin_dir(PLUGIN_DIR);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string here = cwd;
+    struct Case {
+        const char *dir;
+        std::string patch;
+    } cases[] = {
+        {".", here},
+        {"sub", here + "/sub"},
+        {"./sub/../other/", here + "/other"},
+        {"/abs/./dir", "/abs/dir"},
+    };
+    for (const Case &c : cases) {
+        pdscript::Result r = pdscript::run("create p probe\nsend p canvas", c.dir, "t");
+        EXPECT_EQ(r.transcript, (std::vector<std::string>{"0 p post: probe: patch dir '" + c.patch + "', current patch null"}))
+            << c.dir;
+    }
+}
+
+/* A call that would crash the real host ends the run after its line, with status 1; an
+   instance deleted with its clock still set is reported and the run goes on. */
+TEST(Script, CrashingMisuseEndsTheRun)
+{
+    hostsim::add_plugin_dir(PLUGIN_DIR);
+    struct Case {
+        const char *text;
+        std::vector<std::string> transcript;
+        std::string error;
+        int status;
+    } cases[] = {
+        {"create p probe\nsend p misuse outlet", {"0 p HOST ERROR: outlet_float on a null outlet"},
+         "t:2: run ended by a HOST ERROR", 1},
+        {"create p probe\nadvance 5\nsend p misuse clock", {"5 p HOST ERROR: clock_delay on a null clock"},
+         "t:3: run ended by a HOST ERROR", 1},
+        {"create p probe\nsend p keepclock\nsend p delay 5\ndelete p\nadvance 10",
+         {"0 p HOST ERROR: p freed with its clock still set; it would fire into freed memory", "after"}, "", 1},
+        {"create p probe\nsend p delay 5\ndelete p\nadvance 10", {"after"}, "", 0},
+    };
+    for (const Case &c : cases) {
+        pdscript::Result r = pdscript::run(std::string(c.text) + "\necho after", ".", "t");
+        EXPECT_EQ(r.transcript, c.transcript) << c.text;
+        EXPECT_EQ(r.error, c.error) << c.text;
+        EXPECT_EQ(r.status, c.status) << c.text;
+    }
 }
 
 /* Each script ends with a line that would print, had the run not stopped. */
@@ -42,6 +101,10 @@ TEST(Script, MalformedLineStopsTheRunWithItsNumber)
         {"spectrum re im 8 1 1", "t:1: wrong argument count; usage: spectrum RE IM N BIN AMP PHASE [BIN AMP PHASE ...]"},
         {"spectrum re im 8 1 1 0 2", "t:1: spectrum takes BIN AMP PHASE in threes"},
         {"spectrum re im 0 1 1 0", "t:1: bad count '0'"},
+        {"ticks", "t:1: wrong argument count; usage: ticks on|off"},
+        {"ticks 1", "t:1: bad mode '1'; usage: ticks on|off"},
+        {"delete q", "t:1: unknown instance 'q'"},
+        {"create p probe\ndelete p\nsend p 1", "t:3: unknown instance 'p'"},
     };
     for (const Case &c : cases) {
         pdscript::Result r = pdscript::run(std::string(c.text) + "\necho after", ".", "t");

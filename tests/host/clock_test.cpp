@@ -110,23 +110,59 @@ TEST_F(Clocks, NegativeDelayCountsAsZero)
 }
 
 /* A NaN expiry goes to the head of the list and never fires; clocks already pending stay
-   stuck behind it, while clocks set later go ahead of it and still fire. */
-TEST_F(Clocks, NaNDelayIsAHostErrorAndStallsPendingClocks)
+   stuck behind it, and so do clocks set later: the NaN is not later than their expiry, so
+   the sorted insert walks past it. Unsetting the NaN clock lets them run again. */
+TEST_F(Clocks, NaNDelayIsAHostErrorAndStallsEveryClock)
 {
     t_pd *p1 = create("probe", "", "p1");
     t_pd *p2 = create("probe", "", "p2");
     t_pd *p3 = create("probe", "", "p3");
+    t_pd *p4 = create("probe", "", "p4");
     send(p1, "delay 5");
     send(p2, "delay #nan");
     EXPECT_EQ(host_errors(), 1);
     advance(10);
     send(p3, "delay 1");
+    send(p4, "delay 0");
     advance(5);
     EXPECT_EQ(transcript(),
-              (Lines{"0 p2 HOST ERROR: clock_delay: delay is not a number; every clock already pending is stuck behind it",
-                     "11 p3 outlet 0: symbol tick"}));
+              (Lines{"0 p2 HOST ERROR: clock_delay: delay is not a number; every clock already pending is stuck behind it"}));
+    send(p2, "unset");
+    advance(1);
+    EXPECT_EQ(transcript(), (Lines{"15 p1 outlet 0: symbol tick", "15 p4 outlet 0: symbol tick",
+                                   "15 p3 outlet 0: symbol tick"}));
+    EXPECT_FALSE(stopped());
     reset();
     EXPECT_EQ(host_errors(), 0);
+}
+
+/* A message from outside waits for a tick boundary, 64 samples: 2 ms at 32 kHz. Clocks due
+   before the boundary fire first, one due at it after (when time is advanced); time never
+   goes back. */
+TEST_F(Clocks, ToTickFiresWhatIsDueBeforeTheBoundaryThenMovesThere)
+{
+    set_samplerate(32000);
+    t_pd *p1 = create("probe", "", "p1");
+    t_pd *p2 = create("probe", "", "p2");
+    send(p1, "delay 1");
+    send(p2, "delay 2");
+    EXPECT_EQ(to_tick(0), 0);
+    EXPECT_TRUE(transcript().empty());
+    EXPECT_EQ(to_tick(0.5), 2);
+    EXPECT_EQ(transcript(), (Lines{"1 p1 outlet 0: symbol tick"}));
+    EXPECT_EQ(to_tick(2), 2);
+    EXPECT_TRUE(transcript().empty());
+    advance(0);
+    EXPECT_EQ(transcript(), (Lines{"2 p2 outlet 0: symbol tick"}));
+    EXPECT_EQ(to_tick(2.001), 4);
+    set_samplerate(44100);
+    EXPECT_DOUBLE_EQ(to_tick(10), 7 * 64000. / 44100);
+    EXPECT_DOUBLE_EQ(to_tick(0), 7 * 64000. / 44100);
+    EXPECT_DOUBLE_EQ(now_ms(), 7 * 64000. / 44100);
+    advance_to(20);
+    EXPECT_EQ(now_ms(), 20);
+    advance_to(5);
+    EXPECT_EQ(now_ms(), 20);
 }
 
 /* A free function that forgets its clock leaves the real host calling into freed memory

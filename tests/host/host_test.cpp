@@ -1,5 +1,6 @@
 /* The headless host against the probe plug-in: records, dispatch by argument codes, the
-   default handlers, inlets, synchronous outlets and the console channels. */
+   default handlers, inlets, synchronous outlets, the depth limit, bound names, the console
+   channels, and the plug-in bugs that end a run. */
 #include "probe_host.h"
 
 using namespace hostsim;
@@ -195,6 +196,197 @@ TEST_F(Host, OutletsAreSynchronousAndReentrant)
                                    "0 p outlet 0: float 4", "0 q post: probe_pair: float 4 with 0",
                                    "0 p outlet 0: float 2", "0 q post: probe_pair: float 2 with 0"}));
     EXPECT_EQ(seen, (std::vector<double>{3, 1, 4, 2}));
+}
+
+/* Each message alone to one inlet of a fresh probe_inlets (made with the symbol "start"),
+   then a bang, which posts the float and symbol fields. Inlet 1 is a float inlet, 2 a
+   symbol inlet, 3 and 4 forward a float as "ft" and a symbol as "st" to the object. */
+TEST_F(Host, InletsStoreOrForwardWhatTheirTypeTakes)
+{
+    const std::string none = "0 x post: probe_inlets: f 0 s 'start'";
+    const std::string error = "0 x pd_error: ";
+    struct Case {
+        int inlet;
+        const char *message;
+        Lines expected;
+    } cases[] = {
+        {1, "3", {"0 x post: probe_inlets: f 3 s 'start'"}},
+        {1, "float 3 4", {"0 x post: probe_inlets: f 3 s 'start'"}},
+        {1, "list 5", {"0 x post: probe_inlets: f 5 s 'start'"}},
+        {1, "float", {none}},
+        {1, "", {error + "inlet: no method for 'bang'", none}},
+        {1, "symbol a", {error + "inlet: no method for 'symbol'", none}},
+        {1, "list 1 b", {error + "inlet: no method for 'list'", none}},
+        {1, "list", {error + "inlet: no method for 'bang'", none}},
+        {1, "foo 1", {error + "inlet: no method for 'foo'", none}},
+        {2, "symbol a", {"0 x post: probe_inlets: f 0 s 'a'"}},
+        {2, "list a", {"0 x post: probe_inlets: f 0 s 'a'"}},
+        {2, "symbol", {"0 x post: probe_inlets: f 0 s ''"}},
+        {2, "7", {error + "inlet: no method for 'float'", none}},
+        {2, "foo", {error + "inlet: no method for 'foo'", none}},
+        {3, "6", {"0 x post: probe_inlets: ft 6", none}},
+        {3, "list 6", {"0 x post: probe_inlets: ft 6", none}},
+        {3, "float", {"0 x post: probe_inlets: ft 0", none}},
+        {3, "float 6 7", {"0 x post: probe_inlets: ft 6", none}},
+        {3, "symbol a", {error + "inlet: expected 'float' but got 'symbol'", none}},
+        {4, "symbol b", {"0 x post: probe_inlets: st 'b'", none}},
+        {4, "list b", {"0 x post: probe_inlets: st 'b'", none}},
+        {4, "symbol", {"0 x post: probe_inlets: st ''", none}},
+        {4, "8", {error + "inlet: expected 'symbol' but got 'float'", none}},
+    };
+    for (const Case &c : cases) {
+        reset();
+        t_pd *x = create("probe_inlets", "start", "x");
+        ASSERT_NE(x, nullptr);
+        send(x, c.inlet, c.message);
+        send(x, "");
+        EXPECT_EQ(transcript(), c.expected) << "inlet " << c.inlet << " got '" << c.message << "'";
+    }
+}
+
+/* The float 0 stands for an unfilled $1 in a symbol slot when an object is made, and for
+   nothing else: a message to the object with 0 for a symbol is still refused. */
+TEST_F(Host, ZeroIsTheEmptySymbolOnlyAtCreation)
+{
+    struct Case {
+        const char *cls, *args;
+        Lines expected;
+    } cases[] = {
+        {"probe_inlets", "0", {"0 x post: probe_inlets: f 0 s ''"}},
+        {"probe_inlets", "", {"0 x post: probe_inlets: f 0 s ''"}},
+        {"probe_named", "0", {"0 x post: probe_inlets: f 0 s ''"}},
+        {"probe_named", "n", {"0 x post: probe_inlets: f 0 s 'n'"}},
+        {"probe_named", "1", {"0 - error: Bad arguments for message 'probe_named' to object 'objectmaker'",
+                              "0 - error: probe_named 1 ... couldn't create"}},
+        {"probe_named", "", {"0 - error: Bad arguments for message 'probe_named' to object 'objectmaker'",
+                             "0 - error: probe_named ... couldn't create"}},
+    };
+    for (const Case &c : cases) {
+        reset();
+        t_pd *x = create(c.cls, c.args, "x");
+        if (x) send(x, "");
+        EXPECT_EQ(transcript(), c.expected) << c.cls << " " << c.args;
+    }
+    t_pd *p = create("probe", "", "p");
+    send(p, "s 0");
+    send(p, "ds 0");
+    EXPECT_EQ(transcript(), (Lines{"0 p pd_error: Bad arguments for message 's' to object 'probe'",
+                                   "0 p pd_error: Bad arguments for message 'ds' to object 'probe'"}));
+}
+
+/* probe_inlets connected to itself passes 1, 2, 3 ... back into itself: the outlet call
+   past the depth limit is dropped with "stack overflow", the chain unwinds, and the host
+   goes on. */
+TEST_F(Host, FeedbackLoopEndsWithStackOverflow)
+{
+    t_pd *x = create("probe_inlets", "", "x");
+    connect(x, 0, x, 0);
+    send(x, "1");
+    Lines lines = transcript();
+    ASSERT_EQ(lines.size(), (size_t)OUTLET_DEPTH_LIMIT + 1);
+    for (int i = 0; i < OUTLET_DEPTH_LIMIT; i++)
+        ASSERT_EQ(lines[i], "0 x outlet 0: float " + std::to_string(i + 2)) << i;
+    EXPECT_EQ(lines.back(), "0 x pd_error: stack overflow");
+    EXPECT_EQ(host_errors(), 0);
+    t_pd *p = create("probe", "", "p");
+    send(p, "f 1");
+    EXPECT_EQ(transcript(), (Lines{"0 p post: probe: f 1"}));
+}
+
+/* A method and a creator with six typed arguments: the host says that only five are
+   checked and keeps both working with the first five; the sixth atom is dropped. */
+TEST_F(Host, OnlyFiveArgumentsAreTypeChecked)
+{
+    t_pd *p = create("probe", "", "p");
+    send(p, "addwide");
+    EXPECT_EQ(transcript(), (Lines{"0 p error: class probe: sorry: only 5 args typechecked; use A_GIMME",
+                                   "0 p error: class probe_wide: sorry: only 5 args typechecked; use A_GIMME"}));
+    send(p, "wide 1 a 2 3 4 5");
+    send(p, "wide 1 a 2 3");
+    send(p, "wide 1 a 2");
+    EXPECT_EQ(transcript(), (Lines{"0 p post: probe: wide 1 'a' 2 3 4", "0 p post: probe: wide 1 'a' 2 3 0",
+                                   "0 p pd_error: Bad arguments for message 'wide' to object 'probe'"}));
+    EXPECT_NE(create("probe_wide", "1 2 3 4 5 6", "w"), nullptr);
+    EXPECT_EQ(transcript(), (Lines{"0 - post: probe_wide: made with 1 2 3 4 5"}));
+    EXPECT_EQ(host_errors(), 0);
+}
+
+TEST_F(Host, VerboseLinesUpToTheHostsVerbosityZero)
+{
+    t_pd *p = create("probe", "", "p");
+    for (const char *level : {"-1", "0", "1", "4"}) send(p, std::string("verbose ") + level);
+    EXPECT_EQ(transcript(), (Lines{"0 p post: verbose(-1): probe: verbose -1", "0 p post: verbose(0): probe: verbose 0"}));
+}
+
+/* A name's s_thing is what is bound to it: one object, the host's list of several (which
+   passes a message on to each, the most recently bound first), or nothing. */
+TEST_F(Host, BindingSetsTheSymbolsThing)
+{
+    t_pd *p = create("probe", "", "p");
+    t_pd *q = create("probe", "", "q");
+    send(p, "thing n");
+    send(p, "bind n");
+    send(p, "thing n");
+    send(q, "thing n");
+    send(q, "bind n");
+    send(q, "thing n");
+    send(q, "tell n 4");
+    send(p, "unbind n");
+    send(q, "thing n");
+    send(q, "unbind n");
+    send(q, "thing n");
+    EXPECT_EQ(transcript(), (Lines{"0 p post: probe: n is bound to nothing", "0 p post: probe: n is bound to this probe",
+                                   "0 q post: probe: n is bound to probe", "0 q post: probe: n is bound to bindlist",
+                                   "0 q outlet 0: float 0", "0 q outlet 0: float 4",
+                                   "0 p outlet 0: float 0", "0 p outlet 0: float 4",
+                                   "0 q post: probe: n is bound to this probe", "0 q post: probe: n is bound to nothing"}));
+    /* an array bound to the name is found by class, and a second one is warned about */
+    array_new("n", 2);
+    send(p, "bind n");
+    send(p, "words n");
+    array_new("n", 3);
+    send(p, "words n");
+    destroy(p);
+    EXPECT_EQ(transcript(), (Lines{"0 p post: probe: n has 2: 0 0", "0 p post: warning: n: multiply defined",
+                                   "0 p post: probe: n has 2: 0 0",
+                                   "0 p HOST ERROR: p freed while bound to 'n'; unbound"}));
+}
+
+/* Calls that would crash the real host end the run: a HOST ERROR naming the call, then
+   nothing more happens, not even the rest of the plug-in's own method. */
+TEST_F(Host, CallsOnNullOrFreedThingsEndTheRun)
+{
+    struct Case {
+        const char *misuse, *line;
+    } cases[] = {
+        {"outlet", "outlet_float on a null outlet"},
+        {"clock", "clock_delay on a null clock"},
+        {"freed-outlet", "outlet_float on an outlet of a freed instance, or never made"},
+        {"freed-object", "pd_float to a freed or unknown object"},
+        {"freed-clock", "clock_delay on a clock that was freed or never made"},
+    };
+    for (const Case &c : cases) {
+        reset();
+        t_pd *old = create("probe", "", "old");
+        t_pd *p = create("probe", "", "p"); /* made first, so that it cannot take old's place */
+        send(old, "remember");
+        destroy(old);
+        send(p, "delay 1");
+        EXPECT_FALSE(stopped());
+        send(p, std::string("misuse ") + c.misuse);
+        EXPECT_TRUE(stopped()) << c.misuse;
+        advance(10);
+        send(p, "f 1");
+        EXPECT_EQ(transcript(), (Lines{std::string("0 p HOST ERROR: ") + c.line})) << c.misuse;
+        EXPECT_EQ(host_errors(), 1);
+    }
+    reset();
+    EXPECT_FALSE(stopped());
+    t_pd *p = create("probe", "", "p");
+    destroy(p);
+    send(p, "f 1");
+    EXPECT_EQ(transcript(), (Lines{"0 - HOST ERROR: message 'f' to a freed or unknown object"}));
+    EXPECT_TRUE(stopped());
 }
 
 TEST_F(Host, ConsoleChannelsAreKeptApart)

@@ -59,6 +59,47 @@ TEST_F(Resources, PatchIsCurrentOnlyWhileCreating)
                                    "0 q post: probe: patch dir '" + lib + "', current patch null"}));
 }
 
+/* Relative directories are taken from the working directory: the patch's is absolute,
+   and so is where a file on a relative search path is found. */
+TEST_F(Resources, PatchAndSearchDirsAreAbsolute)
+{
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(root.c_str()), 0);
+    struct Case {
+        std::string dir, absolute;
+    } cases[] = {
+        {"patch", patch}, {".", root}, {"./patch/../lib/", lib}, {"patch//.", patch},
+    };
+    for (const Case &c : cases) {
+        set_patch_dir(c.dir);
+        send(create("probe", "", ""), "canvas");
+        EXPECT_EQ(transcript(), (Lines{"0 probe#" + std::to_string(&c - cases + 1) + " post: probe: patch dir '" +
+                                       c.absolute + "', current patch null"}))
+            << c.dir;
+    }
+    add_search_path("lib");
+    send(create("probe", "", "p"), "open b.txt");
+    EXPECT_EQ(transcript(), (Lines{"0 p post: probe: opened 'b.txt' in '" + lib + "': only in lib, guard intact"}));
+    ASSERT_EQ(chdir(cwd), 0);
+}
+
+/* sys_getrealtime: wall-clock seconds since the host started, moving while plug-in code
+   runs, whatever logical time does. */
+TEST_F(Resources, RealTimeIsWallClockSecondsSinceStart)
+{
+    t_pd *p = create("probe", "", "p");
+    send(p, "realtime 30");
+    std::vector<Event> ev = take_events();
+    ASSERT_EQ(ev.size(), 1u);
+    double before = 0, after = 0;
+    ASSERT_EQ(sscanf(ev[0].text.c_str(), "probe: realtime %lf %lf", &before, &after), 2) << ev[0].text;
+    EXPECT_GT(before, 0);
+    EXPECT_LT(before, 600);
+    EXPECT_GE(after - before, 0.030);
+    EXPECT_EQ(now_ms(), 0);
+}
+
 TEST_F(Resources, FileNamesResolveAgainstThePatchWithinTheSizeGiven)
 {
     set_patch_dir(patch);
@@ -126,8 +167,8 @@ TEST_F(Resources, ArraysHoldWordsHandedOutInPlace)
     EXPECT_EQ(transcript(),
               (Lines{"0 p error: b: needs floating-point 'y' field", "0 p post: probe: getfloatwords failed",
                      "0 p post: probe: no array 'nothing'",
-                     "0 p error: a: garray_getfloatarray() can't hand out a float vector when running 64-bit; "
-                     "use garray_getfloatwords()",
+                     "0 p error: An operation on the array 'a' failed since it uses garray_getfloatarray "
+                     "while running 64-bit!",
                      "0 p post: probe: getfloatarray gave 0"}));
 #endif
 }

@@ -28,9 +28,9 @@ extra_needs_of() {
     readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v -E '^(libc|libm)\.so' || true
 }
 
-# The machine a binary is built for, as readelf names it ("AArch64", "ARM", ...).
-elf_machine_of() {
-    readelf -h "$1" | sed -n 's/^ *Machine: *//p'
+# The newest glibc symbol version a binary needs (GLIBC_2.17, ...), empty for none.
+newest_glibc_of() {
+    readelf -V -W "$1" | grep -o -E 'GLIBC_[0-9]+(\.[0-9]+)*' | sort -u -V | tail -n 1
 }
 
 # Fails unless the files under DIR are exactly the paths given on standard input.
@@ -41,4 +41,56 @@ check_tree() {
 $actual
 expected:
 $expected"
+}
+
+# The files of an installed library folder: README.md with the pictures it shows (doc/ of the
+# sources in SOURCE_DIR), LICENSE, and each object's help patch beside its binary for every
+# extension in EXTS (space-separated).
+# usage: library_files SOURCE_DIR "EXTS" OBJECT...
+library_files() {
+    (cd "$1" && find doc -type f)
+    exts=$2
+    shift 2
+    echo README.md
+    echo LICENSE
+    for n; do
+        echo "$n-help.pd"
+        for e in $exts; do echo "$n$e"; done
+    done
+}
+
+# Fails unless README.md, LICENSE and the pictures in doc/ of a library folder are those of
+# the sources in SOURCE_DIR.
+# usage: check_copies SOURCE_DIR FOLDER
+check_copies() {
+    for f in README.md LICENSE $(cd "$1" && find doc -type f); do
+        cmp -s "$1/$f" "$2/$f" || fail "$2/$f is not the sources' $f"
+    done
+}
+
+# Fails unless a binary carries no debug information and no symbol table beyond its exports.
+check_stripped() {
+    left=$(readelf -S -W "$1" | grep -o -E '\.(debug_[a-z_]*|symtab)' | sort -u | tr '\n' ' ')
+    [ -z "$left" ] || fail "$1 is not stripped: it has $left"
+}
+
+# Fails unless a binary was compiled for FLOATSIZE (32 or 64): a double-precision build
+# registers its classes with class_new64, the usual one with class_new.
+check_float_size() {
+    imports=$(nm -D --undefined-only "$1" | awk '{ print $2 }' | grep -x -E 'class_new(64)?' | tr '\n' ' ')
+    case $2 in
+    32) want='class_new ' ;;
+    64) want='class_new64 ' ;;
+    esac
+    [ "$imports" = "$want" ] || fail "$1 should be a $2-bit float build; it imports: $imports"
+}
+
+# Fails unless a binary exports exactly its object's entry points, needs nothing but libc
+# and libm, and no glibc symbol version newer than 2.28 (Debian 10 and its Raspberry Pi OS).
+check_linkage() {
+    [ "$(exports_of "$1")" = "$(expected_exports "$2")" ] || fail "$1 exports: $(exports_of "$1")"
+    [ -z "$(extra_needs_of "$1")" ] || fail "$1 needs $(extra_needs_of "$1")"
+    newest=$(newest_glibc_of "$1")
+    [ "$(printf '%s\n' GLIBC_2.28 $newest | sort -V | tail -n 1)" = GLIBC_2.28 ] ||
+        fail "$1 needs $newest, newer than GLIBC_2.28"
 }

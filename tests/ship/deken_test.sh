@@ -1,36 +1,39 @@
 #!/bin/sh
-# Makes the deken package of this build into a temporary folder and checks its name, that it
-# is a zip holding LIBRARY/<object>/ with binary and help patch plus README.md and LICENSE,
-# that the packaged binaries load, the objects list and the checksum.
-# usage: deken_test.sh CMAKE SOURCE_DIR BUILD_DIR LIBRARY VERSION ARCH EXTENSION SHIP_LOAD OBJECT...
+# Makes the deken package of this build and the sources package into a temporary folder and
+# checks their names, that they are zip archives, the objects lists and the checksums. The
+# binary package, unpacked into a folder as Pd's package manager does, must give the library
+# folder LIBRARY/ with exactly each stripped binary beside its help patch, README.md with
+# its pictures and LICENSE, whose objects load with that folder as the search path and find
+# their help patch beside their binary. The sources package holds what the Makefile builds and installs from
+# (with the README's pictures), unchanged
+# (makefile_test.sh builds from it).
+# usage: deken_test.sh CMAKE SOURCE_DIR BUILD_DIR LIBRARY VERSION ARCH EXTENSION FLOATSIZE STRIP SHIP_LOAD OBJECT...
 set -eu
 . "$(dirname "$0")/common.sh"
-cmake=$1 src=$2 build=$3 lib=$4 version=$5 arch=$6 ext=$7 load=$8
-shift 8
+cmake=$1 src=$2 build=$3 lib=$4 version=$5 arch=$6 ext=$7 floatsize=$8 strip=$9 load=${10}
+shift 10
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-
 objects=$(echo "$@" | tr ' ' ',')
-"$cmake" -DLIBRARY="$lib" -DVERSION="$version" -DARCH="$arch" -DOBJECTS="$objects" -DEXTENSION="$ext" \
-    -DSOURCE_DIR="$src" -DBUILD_DIR="$build" -DOUT_DIR="$out" -P "$src/packaging/deken.cmake" >/dev/null ||
-    fail "making the package failed"
 
-dek="$out/$lib[v$version]($arch).dek"
-[ "$(ls "$out")" = "$(printf '%s\n' "$lib[v$version]($arch).dek" "$lib[v$version]($arch).dek.sha256" "$lib[v$version]($arch).dek.txt")" ] ||
-    fail "package files: $(ls "$out")"
-[ "$(head -c 4 "$dek" | od -An -c | tr -d ' ')" = 'PK003004' ] || fail "$dek is not a zip archive"
-
-mkdir "$out/x"
-(cd "$out/x" && "$cmake" -E tar xf "$dek") || fail "the package does not unpack"
-(echo "$lib/README.md"; echo "$lib/LICENSE"; for n; do echo "$lib/$n/$n$ext"; echo "$lib/$n/$n-help.pd"; done) |
-    check_tree "$out/x" "the package"
-for n; do
-    cmp "$build/$n/$n$ext" "$out/x/$lib/$n/$n$ext" || fail "$n: packaged binary differs from the build"
-    cmp "$src/$n/$n-help.pd" "$out/x/$lib/$n/$n-help.pd" || fail "$n: packaged help patch differs"
-done
-cmp "$src/README.md" "$out/x/$lib/README.md" || fail "packaged README differs"
-cmp "$src/LICENSE" "$out/x/$lib/LICENSE" || fail "packaged LICENSE differs"
-on_target "$load" "$out/x/$lib" "$@" >/dev/null || fail "the packaged binaries do not load"
+# package ARCH [ARGS]: makes LIB[vVERSION](ARCH).dek, checks its companions and unpacks it
+# into $out/ARCH/.
+package() {
+    a=$1
+    shift
+    "$cmake" -DLIBRARY="$lib" -DVERSION="$version" -DARCH="$a" -DOBJECTS="$objects" \
+        -DSOURCE_DIR="$src" -DOUT_DIR="$out/dek" "$@" -P "$src/packaging/deken.cmake" >/dev/null ||
+        fail "making the $a package failed"
+    dek="$out/dek/$lib[v$version]($a).dek"
+    [ "$(cd "$out/dek" && ls "$lib[v$version]($a)".dek*)" = "$(printf '%s\n' "$lib[v$version]($a).dek" \
+        "$lib[v$version]($a).dek.sha256" "$lib[v$version]($a).dek.txt")" ] || fail "package files: $(ls "$out/dek")"
+    [ "$(head -c 4 "$dek" | od -An -c | tr -d ' ')" = 'PK003004' ] || fail "$dek is not a zip archive"
+    cmp "$out/expected.txt" "$dek.txt" || fail "objects list of the $a package:
+$(cat "$dek.txt")"
+    [ "$(cat "$dek.sha256")" = "$(sha256sum "$dek" | cut -d' ' -f1)" ] || fail "checksum does not match the $a package"
+    mkdir "$out/$a"
+    (cd "$out/$a" && "$cmake" -E tar xf "$dek") || fail "the $a package does not unpack"
+}
 
 # The objects list: one line per object, its name, a tab, the help patch's DESCRIPTION.
 tab=$(printf '\t')
@@ -39,8 +42,31 @@ for n; do
     [ -n "$d" ] || fail "$n: no one-line DESCRIPTION in its help patch"
     echo "$n$tab$d"
 done >"$out/expected.txt"
-cmp "$out/expected.txt" "$dek.txt" || fail "objects list:
-$(cat "$dek.txt")"
 
-[ "$(cat "$dek.sha256")" = "$(sha256sum "$dek" | cut -d' ' -f1)" ] || fail "checksum does not match the package"
-echo "deken package $lib[v$version]($arch).dek: ok"
+package "$arch" -DEXTENSION="$ext" -DBUILD_DIR="$build" -DSTRIP="$strip"
+folder=$out/$arch/$lib
+library_files "$src" "$ext" "$@" | check_tree "$folder" "the $arch package's $lib/"
+for n; do
+    "$strip" --strip-unneeded -o "$out/stripped" "$build/$n/$n$ext"
+    cmp -s "$out/stripped" "$folder/$n$ext" || fail "$n: packaged binary is not the build's, stripped"
+    check_stripped "$folder/$n$ext"
+    check_float_size "$folder/$n$ext" "$floatsize"
+    cmp "$src/$n/$n-help.pd" "$folder/$n-help.pd" || fail "$n: packaged help patch differs"
+done
+check_copies "$src" "$folder"
+on_target "$load" --help-beside "$folder" "$@" >/dev/null || fail "the packaged objects do not load from $folder with their help beside"
+
+package Sources
+(cd "$src" && {
+    echo README.md; echo LICENSE; echo Makefile; echo packaging/linux-rules.mk
+    find doc -type f
+    ls host/*.h
+    for n; do ls "$n"/*.cpp "$n"/*.h "$n/$n-help.pd" 2>/dev/null || true; done
+}) | sort -u >"$out/sources.txt"
+grep -q -x 'host/pdhost.h' "$out/sources.txt" || fail "the sources list misses host/pdhost.h"
+for n; do grep -q -x "$n/$n.cpp" "$out/sources.txt" || fail "the sources list misses $n/$n.cpp"; done
+check_tree "$out/Sources/$lib" "the Sources package's $lib/" <"$out/sources.txt"
+while read -r f; do
+    cmp -s "$src/$f" "$out/Sources/$lib/$f" || fail "$f differs in the Sources package"
+done <"$out/sources.txt"
+echo "deken packages $lib[v$version]($arch).dek and $lib[v$version](Sources).dek: ok"

@@ -1,62 +1,135 @@
 #!/bin/sh
-# Builds the three objects with the top-level Makefile in a copy of the sources, once with
-# pd-lib-builder (where installed) and once with its built-in Linux rules, and checks that the
-# binaries load, have the same inlets, outlets and exports as the CMake build's, need nothing
-# but libc and libm, and that `make install` honours PDLIBDIR and DESTDIR. A cross build gives
-# its target's triplet in MAKE_PLATFORM, which make gets as PLATFORM. ELFCHECK is the binary
-# check (exports, NEEDED, glibc symbol versions) the CMake build's binaries pass.
-# usage: makefile_test.sh SOURCE_DIR BUILD_DIR FLOATSIZE EXTENSION SHIP_LOAD OBJECT...
+# Builds the three objects with the top-level Makefile from the unpacked sources package,
+# with real pd-lib-builder (RULES pdlibbuilder: the one in PDLIBBUILDER_DIR, by default
+# Debian's in /usr/share/pd-lib-builder; skipped where there is none) or with the built-in
+# Linux rules (RULES builtin), and runs `make`, `make floatsize=64` and
+# `make install` in every order one after the other. After each step every binary must be
+# of its own float size, load in a host of that float size (this build's, and the other
+# build's when given), export just its entry points and need nothing but libc and libm;
+# `make install` must put exactly the stripped binaries beside their help patches, README.md
+# with its pictures and LICENSE into PDLIBDIR/pdtrio under DESTDIR. The build must give no warning, and the
+# objects the same inlets and outlets as the CMake build's. A cross build gives its target's
+# triplet in MAKE_PLATFORM, which make gets as PLATFORM; its hosts run under its emulator.
+# usage: makefile_test.sh RULES CMAKE SOURCE_DIR BUILD_DIR FLOATSIZE SHIP_LOAD [OTHER_BUILD_DIR] -- OBJECT...
 set -eu
 . "$(dirname "$0")/common.sh"
-src=$1 build=$2 floatsize=$3 ext=$4 load=$5
-shift 5
+rules=$1 cmake=$2 src=$3 build=$4 floatsize=$5 load=$6
+shift 6
+other=
+[ "$1" = -- ] || { other=$1; shift; }
+shift
+objects="$*"
 platform=${MAKE_PLATFORM:-}
 
-# make_with NAME PDLIBBUILDER_DIR OBJECT...: the whole check with one set of rules.
-make_with() {
-    rules=$1 pdlibbuilder=$2
-    shift 2
-    work=$build/tests/ship/makefile-build-$rules
-    rm -rf "$work"
-    mkdir -p "$work"
-    cp "$src/Makefile" "$src/README.md" "$src/LICENSE" "$work/"
-    cp -R "$src/host" "$src/packaging" "$work/"
-    for n; do
-        mkdir "$work/$n"
-        cp "$src/$n/"*.cpp "$src/$n/$n-help.pd" "$work/$n/"
-        cp "$src/$n/"*.h "$work/$n/" 2>/dev/null || true
+pdlibbuilder=${PDLIBBUILDER_DIR:-/usr/share/pd-lib-builder}
+case $rules in
+pdlibbuilder)
+    [ -f "$pdlibbuilder/Makefile.pdlibbuilder" ] || { echo "pd-lib-builder is not installed"; exit 77; }
+    banner="using Makefile.pdlibbuilder version" ;;
+builtin)
+    pdlibbuilder=/nonexistent banner="using packaging/linux-rules.mk" ;;
+*) fail "RULES must be pdlibbuilder or builtin, not $rules" ;;
+esac
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# The hosts that load each float size's binaries: this build's, and the other build's, each
+# run through its build's run-on-target.
+load32= load64= run32= run64=
+if [ "$floatsize" = 64 ]; then load64=$load run64=$RUN_ON_TARGET; else load32=$load run32=$RUN_ON_TARGET; fi
+if [ -n "$other" ]; then
+    if [ "$floatsize" = 64 ]; then
+        load32=$other/tests/ship/ship_load run32=$other/run-on-target
+    else
+        load64=$other/tests/ship/ship_load run64=$other/run-on-target
+    fi
+fi
+# The CPU the double-precision extension names: the target's.
+case ${platform:-$(uname -m)} in
+x86_64*) cpu=amd64 ;;
+aarch64*) cpu=arm64 ;;
+arm*) cpu=armv7 ;;
+*) cpu=${platform:-$(uname -m)} ;;
+esac
+ext32=.pd_linux ext64=.linux-$cpu-64.so
+
+"$cmake" -DLIBRARY=pdtrio -DVERSION=0 -DARCH=Sources -DOBJECTS="$(echo $objects | tr ' ' ,)" \
+    -DSOURCE_DIR="$src" -DOUT_DIR="$tmp" -P "$src/packaging/deken.cmake" >/dev/null || fail "making the sources package failed"
+(cd "$tmp" && "$cmake" -E tar xf "pdtrio[v0](Sources).dek") || fail "the sources package does not unpack"
+work=$tmp/pdtrio
+dest=$tmp/destdir
+installed=$dest/opt/pd/extra/pdtrio
+
+# Every binary of each float size, wherever it is, must be of that size and load in its host.
+check_binaries() {
+    for size in 32 64; do
+        eval "e=\$ext$size l=\$load$size r=\$run$size"
+        for dir in "$work" "$installed"; do
+            [ -f "$dir/vorlix$e" ] || continue
+            for n in $objects; do
+                [ -f "$dir/$n$e" ] || fail "$1: $dir has vorlix$e but not $n$e"
+                check_float_size "$dir/$n$e" "$size"
+                check_linkage "$dir/$n$e" "$n"
+            done
+            if [ -n "$l" ]; then
+                "$r" "$l" "$dir" $objects >"$tmp/counts" || fail "$1: the $size-bit binaries in $dir do not load"
+            fi
+        done
     done
-    make -C "$work" floatsize="$floatsize" PDLIBBUILDER_DIR="$pdlibbuilder" ${platform:+PLATFORM="$platform"} \
-        >"$work/make.log" 2>&1 || { cat "$work/make.log"; fail "$rules: make failed"; }
-
-    on_target "$load" "$work" "$@" >"$work/make.counts" || fail "$rules: the Makefile's binaries do not load"
-    on_target "$load" "$build" "$@" >"$work/cmake.counts" || fail "the CMake build's binaries do not load"
-    cmp "$work/make.counts" "$work/cmake.counts" || fail "$rules: inlet or outlet counts differ between the builds"
-
-    for n; do
-        made=$work/$n$ext
-        [ -f "$made" ] || fail "$rules: make did not produce $n$ext"
-        [ "$(exports_of "$made")" = "$(expected_exports "$n")" ] || fail "$n: $rules build exports: $(exports_of "$made")"
-        [ "$(exports_of "$build/$n/$n$ext")" = "$(expected_exports "$n")" ] || fail "$n: CMake build exports: $(exports_of "$build/$n/$n$ext")"
-        [ -z "$(extra_needs_of "$made")" ] || fail "$n: the $rules build needs $(extra_needs_of "$made")"
-        [ -z "$(extra_needs_of "$build/$n/$n$ext")" ] || fail "$n: the CMake build needs $(extra_needs_of "$build/$n/$n$ext")"
-        on_target "$ELFCHECK" "$made" $(expected_exports "$n") >"$work/elfcheck.log" ||
-            fail "the $rules build's $(cat "$work/elfcheck.log")"
-        [ "$(elf_machine_of "$made")" = "$(elf_machine_of "$build/$n/$n$ext")" ] ||
-            fail "$n: the $rules build is for $(elf_machine_of "$made"), the CMake build for $(elf_machine_of "$build/$n/$n$ext")"
-    done
-
-    dest=$work/destdir
-    make -C "$work" install floatsize="$floatsize" PDLIBBUILDER_DIR="$pdlibbuilder" ${platform:+PLATFORM="$platform"} \
-        DESTDIR="$dest" PDLIBDIR=/opt/pd/extra >>"$work/make.log" 2>&1 ||
-        { cat "$work/make.log"; fail "$rules: make install failed"; }
-    (echo README.md; echo LICENSE; for n; do echo "$n$ext"; echo "$n-help.pd"; done) |
-        check_tree "$dest/opt/pd/extra/pdtrio" "$rules: make install's PDLIBDIR/pdtrio"
-    on_target "$load" "$dest/opt/pd/extra/pdtrio" "$@" >/dev/null || fail "$rules: the binaries make install put do not load"
-    echo "Makefile build with $rules${platform:+ for $platform}: ok"
 }
 
-if [ -f /usr/share/pd-lib-builder/Makefile.pdlibbuilder ]; then
-    make_with pd-lib-builder /usr/share/pd-lib-builder "$@"
-fi
-make_with built-in-rules /nonexistent "$@"
+# step NAME MAKE-ARGS...: one make run, then the checks.
+step() {
+    name=$1
+    shift
+    make -C "$work" PDLIBBUILDER_DIR="$pdlibbuilder" ${platform:+PLATFORM="$platform"} "$@" >"$tmp/make.log" 2>&1 ||
+        { cat "$tmp/make.log"; fail "$name failed"; }
+    grep -q -F "$banner" "$tmp/make.log" || fail "$name did not run the $rules rules:
+$(cat "$tmp/make.log")"
+    if grep -i 'warning:' "$tmp/make.log"; then fail "$name warns"; fi
+    case " $* " in *" floatsize=64 "*) e=$ext64 ;; *) e=$ext32 ;; esac
+    for n in $objects; do
+        [ -f "$work/$n$e" ] || fail "$name did not make $n$e"
+        case " $* " in *" install "*) [ -f "$installed/$n$e" ] || fail "$name did not install $n$e" ;; esac
+    done
+    check_binaries "$name (after $steps)"
+    steps="$steps, $name"
+}
+
+install="install DESTDIR=$dest PDLIBDIR=/opt/pd/extra"
+steps=start
+# Every order of the three: each one follows each other one somewhere in this sequence.
+step "make" -j3
+step "make floatsize=64" -j3 floatsize=64
+step "make install" $install
+step "make"
+step "make install" $install
+step "make floatsize=64" floatsize=64
+step "make"
+step "make install floatsize=64" $install floatsize=64
+
+# Both float sizes side by side in the library folder, stripped, each loading with the
+# folder as the search path and finding its help patch beside it.
+library_files "$src" "$ext32 $ext64" $objects | check_tree "$installed" "make install's PDLIBDIR/pdtrio"
+check_copies "$src" "$installed"
+for n in $objects; do
+    check_stripped "$installed/$n$ext32"
+    check_stripped "$installed/$n$ext64"
+    cmp -s "$work/$n/$n-help.pd" "$installed/$n-help.pd" || fail "installed $n-help.pd differs"
+done
+for size in 32 64; do
+    eval "l=\$load$size r=\$run$size"
+    [ -z "$l" ] || "$r" "$l" --help-beside "$installed" $objects >/dev/null ||
+        fail "the $size-bit objects do not load from $installed with their help beside"
+done
+
+# The same objects as the CMake build makes.
+on_target "$load" "$work" $objects >"$tmp/make.counts" || fail "the Makefile's binaries do not load"
+on_target "$load" "$build" $objects >"$tmp/cmake.counts" || fail "the CMake build's binaries do not load"
+cmp -s "$tmp/make.counts" "$tmp/cmake.counts" || fail "inlet or outlet counts differ between the builds"
+
+make -C "$work" PDLIBBUILDER_DIR="$pdlibbuilder" ${platform:+PLATFORM="$platform"} clean >/dev/null 2>&1 || fail "make clean failed"
+left=$(cd "$work" && find . -name '*.o' -o -name '*.so' -o -name '*.pd_linux' -o -name pdtrio.floatsize)
+[ -z "$left" ] || fail "make clean left $left"
+echo "Makefile with the $rules rules${platform:+ for $platform}: $steps: ok$([ -n "$load32" ] && [ -n "$load64" ] && echo ', loaded in both hosts')"

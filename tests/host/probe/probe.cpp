@@ -284,6 +284,95 @@ void probe_spin(t_probe *, t_floatarg ms)
     } while ((now.tv_sec - start.tv_sec) * 1e3 + (now.tv_nsec - start.tv_nsec) / 1e6 < ms);
 }
 
+/* names: bind to one, look at what its s_thing is, send a float to it */
+void probe_bind(t_probe *x, t_symbol *name)
+{
+    pd_bind(&x->header.ob_pd, name);
+}
+
+void probe_unbind(t_probe *x, t_symbol *name)
+{
+    pd_unbind(&x->header.ob_pd, name);
+}
+
+void probe_thing(t_probe *x, t_symbol *name)
+{
+    t_pd *thing = name->s_thing;
+    const char *what = !thing ? "nothing" : thing == &x->header.ob_pd ? "this probe" : class_getname(*thing);
+    post("probe: %s is bound to %s", name->s_name, what);
+}
+
+void probe_tell(t_probe *, t_symbol *name, t_floatarg f)
+{
+    if (name->s_thing) pd_float(name->s_thing, f);
+}
+
+void probe_verbose(t_probe *, t_floatarg level)
+{
+    verbose(pdhost_trunc(level), "probe: verbose %d", pdhost_trunc(level));
+}
+
+void probe_spin(t_probe *, t_floatarg ms);
+
+/* realtime MS: the wall clock before and after MS ms of spinning */
+void probe_realtime(t_probe *x, t_floatarg ms)
+{
+    double before = sys_getrealtime();
+    probe_spin(x, ms);
+    post("probe: realtime %.9f %.9f", before, sys_getrealtime());
+}
+
+/* more typed arguments than the host checks, for a method and for a creator */
+struct t_probe_wide {
+    t_object header;
+};
+
+t_class *probe_wide_class;
+
+void *probe_wide_new(t_floatarg a, t_floatarg b, t_floatarg c, t_floatarg d, t_floatarg e)
+{
+    post("probe_wide: made with %g %g %g %g %g", a, b, c, d, e);
+    return pd_new(probe_wide_class);
+}
+
+void probe_wide(t_probe *, t_floatarg a, t_symbol *s, t_floatarg b, t_floatarg c, t_floatarg d)
+{
+    post("probe: wide %g '%s' %g %g %g", a, s->s_name, b, c, d);
+}
+
+void probe_addwide(t_probe *)
+{
+    class_addmethod(probe_class, (t_method)probe_wide, gensym("wide"), A_FLOAT, A_SYMBOL, A_FLOAT, A_FLOAT,
+                    A_DEFFLOAT, A_FLOAT, A_NULL);
+    probe_wide_class = class_new(gensym("probe_wide"), (t_newmethod)probe_wide_new, 0, sizeof(t_probe_wide),
+                                 CLASS_DEFAULT, A_DEFFLOAT, A_DEFFLOAT, A_DEFFLOAT, A_DEFFLOAT, A_DEFFLOAT,
+                                 A_DEFFLOAT, A_NULL);
+}
+
+/* plug-in bugs: calls on a null outlet or clock, and on what a freed probe left behind
+   (kept by `remember`) */
+t_pd *probe_kept;
+t_outlet *probe_kept_outlet;
+t_clock *probe_kept_clock;
+
+void probe_remember(t_probe *x)
+{
+    probe_kept = &x->header.ob_pd;
+    probe_kept_outlet = x->out;
+    probe_kept_clock = x->clock;
+}
+
+void probe_misuse(t_probe *, t_symbol *what)
+{
+    const char *w = what->s_name;
+    if (!strcmp(w, "outlet")) outlet_float(0, 1);
+    else if (!strcmp(w, "clock")) clock_delay(0, 1);
+    else if (!strcmp(w, "freed-outlet")) outlet_float(probe_kept_outlet, 1);
+    else if (!strcmp(w, "freed-object")) pd_float(probe_kept, 1);
+    else if (!strcmp(w, "freed-clock")) clock_delay(probe_kept_clock, 1);
+    post("probe: misuse %s returned", w);
+}
+
 void probe_hostcalls(t_probe *x)
 {
     post("probe: a line long enough to be kept outside the string itself");
@@ -350,6 +439,51 @@ void probe_pair_ft2(t_probe_pair *, t_floatarg f)
     post("probe_pair: ft2 %g", f);
 }
 
+/* ---- probe_inlets: each kind of inlet that stores or forwards, and a float method that
+   passes the number on plus one, so that connected to itself it feeds back forever ---- */
+
+struct t_probe_inlets {
+    t_object header;
+    t_outlet *out;
+    t_float f;
+    t_symbol *s;
+};
+
+t_class *probe_inlets_class;
+
+/* made as probe_inlets with an optional symbol, or as probe_named with a required one */
+void *probe_inlets_new(t_symbol *s)
+{
+    t_probe_inlets *x = (t_probe_inlets *)pd_new(probe_inlets_class);
+    x->out = outlet_new(&x->header, &s_float);
+    floatinlet_new(&x->header, &x->f);
+    symbolinlet_new(&x->header, &x->s);
+    inlet_new(&x->header, &x->header.ob_pd, &s_float, gensym("ft"));
+    inlet_new(&x->header, &x->header.ob_pd, &s_symbol, gensym("st"));
+    x->s = s;
+    return x;
+}
+
+void probe_inlets_bang(t_probe_inlets *x)
+{
+    post("probe_inlets: f %g s '%s'", x->f, x->s->s_name);
+}
+
+void probe_inlets_float(t_probe_inlets *x, t_floatarg f)
+{
+    outlet_float(x->out, f + 1);
+}
+
+void probe_inlets_ft(t_probe_inlets *, t_floatarg f)
+{
+    post("probe_inlets: ft %g", f);
+}
+
+void probe_inlets_st(t_probe_inlets *, t_symbol *s)
+{
+    post("probe_inlets: st '%s'", s->s_name);
+}
+
 /* ---- probe~: set up through probe_tilde_setup, and says which file it was loaded from ---- */
 
 struct t_probe_tilde {
@@ -393,6 +527,16 @@ PDHOST_EXPORT void probe_setup(void)
         {"random", (t_method)probe_random}, {"msince", (t_method)probe_msince},
     };
     for (auto &m : plain) class_addmethod(probe_class, m.fn, gensym(m.sel), A_NULL);
+    struct { const char *sel; t_method fn; } named[] = {
+        {"bind", (t_method)probe_bind}, {"unbind", (t_method)probe_unbind},
+        {"thing", (t_method)probe_thing}, {"misuse", (t_method)probe_misuse},
+    };
+    for (auto &m : named) class_addmethod(probe_class, m.fn, gensym(m.sel), A_SYMBOL, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_tell, gensym("tell"), A_SYMBOL, A_FLOAT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_verbose, gensym("verbose"), A_FLOAT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_realtime, gensym("realtime"), A_FLOAT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_addwide, gensym("addwide"), A_NULL);
+    class_addmethod(probe_class, (t_method)probe_remember, gensym("remember"), A_NULL);
     class_addmethod(probe_class, (t_method)probe_delay, gensym("delay"), A_FLOAT, A_NULL);
     class_addmethod(probe_class, (t_method)probe_repeat, gensym("repeat"), A_FLOAT, A_FLOAT, A_NULL);
     class_addmethod(probe_class, (t_method)probe_trunc, gensym("trunc"), A_FLOAT, A_NULL);
@@ -420,4 +564,12 @@ PDHOST_EXPORT void probe_setup(void)
                                  sizeof(t_probe_pair), CLASS_DEFAULT, A_NULL);
     class_addfloat(probe_pair_class, probe_pair_float);
     class_addmethod(probe_pair_class, (t_method)probe_pair_ft2, gensym("ft2"), A_FLOAT, A_NULL);
+
+    probe_inlets_class = class_new(gensym("probe_inlets"), (t_newmethod)probe_inlets_new, 0,
+                                   sizeof(t_probe_inlets), CLASS_DEFAULT, A_DEFSYM, A_NULL);
+    class_addcreator((t_newmethod)probe_inlets_new, gensym("probe_named"), A_SYMBOL, A_NULL);
+    class_addbang(probe_inlets_class, probe_inlets_bang);
+    class_addfloat(probe_inlets_class, probe_inlets_float);
+    class_addmethod(probe_inlets_class, (t_method)probe_inlets_ft, gensym("ft"), A_FLOAT, A_NULL);
+    class_addmethod(probe_inlets_class, (t_method)probe_inlets_st, gensym("st"), A_SYMBOL, A_NULL);
 }
