@@ -204,8 +204,9 @@ const int TEMP_ATTEMPTS = 100;
 
 /* Reports "NAME: WHAT" on the global error channel, NAME being dir/name, or name alone
    when dir is null. The host cuts console lines to its string size; a name too long to
-   leave room for WHAT is cut here instead, marked "...", so that WHAT stays visible. */
-void tembril_fileerror(const char *dir, const char *name, const char *what)
+   leave room for WHAT is cut here instead, marked "...", so that WHAT stays visible. Not
+   inlined: GCC would see from a caller that the name is too long, and warn of the cut. */
+__attribute__((noinline)) void tembril_fileerror(const char *dir, const char *name, const char *what)
 {
     char line[MAXPDSTRING];
     int n = dir ? snprintf(line, sizeof line, "%s/%s", dir, name) : snprintf(line, sizeof line, "%s", name);
