@@ -1,7 +1,7 @@
 /* A plug-in built the wrong way on purpose, so that the binary check is seen to fail:
-   default visibility, the C++ runtime, a call that binds to glibc's error(3), and lstat,
-   which glibc 2.33 and later export at a version older systems lack. */
-#include <sys/stat.h>
+   default visibility, the C++ runtime, a call that binds to glibc's error(3), and gettid,
+   which glibc exports only since 2.30, newer than the oldest systems the plug-ins serve. */
+#include <unistd.h>
 
 extern "C" void error(const char *fmt, ...);
 
@@ -16,6 +16,5 @@ extern "C" void *badplugin_extra(void)
 
 extern "C" void badplugin_setup(void)
 {
-    struct stat st;
-    if (lstat("/", &st) == 0) error("badplugin: loaded");
+    if (gettid() > 0) error("badplugin: loaded");
 }
