@@ -211,8 +211,13 @@ double to_tick(double ms)
     double tick = TICK_SAMPLES * 1000. / hs::samplerate * TIME_UNITS_PER_MS;
     double t = ms * TIME_UNITS_PER_MS;
     if (t < hs::now) t = hs::now;
-    double boundary = std::ceil(t / tick) * tick;
-    if (boundary < t) boundary += tick; /* rounding of the division */
+    /* The division rounds: a time already at a boundary may come out a hair above its
+       tick count, where ceil would skip a whole tick. Boundaries are always formed as
+       count * tick, so a time that is one compares equal to it. */
+    double count = std::ceil(t / tick);
+    if (count > 0 && (count - 1) * tick >= t) count--;
+    if (count * tick < t) count++;
+    double boundary = count * tick;
     run_clocks(boundary, true);
     return now_ms();
 }

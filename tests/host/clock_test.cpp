@@ -165,6 +165,24 @@ TEST_F(Clocks, ToTickFiresWhatIsDueBeforeTheBoundaryThenMovesThere)
     EXPECT_EQ(now_ms(), 20);
 }
 
+/* Messages that come at one time meet one tick boundary: a second message waits for no
+   further tick, also where a tick is no whole number of host units (64 samples at 22 kHz
+   are 2.909 ms), so that a boundary times its tick count need not divide back evenly. */
+TEST_F(Clocks, MessagesAtOneTimeMeetOneBoundaryAtAnySampleRate)
+{
+    for (double sr : {22000., 30000., 50000., 44100.}) {
+        reset();
+        set_samplerate((t_float)sr);
+        double tick_ms = 64000. / sr;
+        for (int n = 1; n <= 200; n++) {
+            double first = to_tick(n * tick_ms - tick_ms / 2);
+            ASSERT_NEAR(first, n * tick_ms, 1e-9) << sr << " Hz, tick " << n;
+            ASSERT_EQ(to_tick(n * tick_ms - tick_ms / 2), first) << sr << " Hz, tick " << n;
+            ASSERT_EQ(to_tick(0), first) << sr << " Hz, tick " << n;
+        }
+    }
+}
+
 /* A free function that forgets its clock leaves the real host calling into freed memory
    (when the clock is still set) or leaking it; the headless host says which. */
 TEST_F(Clocks, InstanceFreedWithItsClockIsAHostError)

@@ -198,12 +198,13 @@ TEST_F(Host, OutletsAreSynchronousAndReentrant)
     EXPECT_EQ(seen, (std::vector<double>{3, 1, 4, 2}));
 }
 
-/* Each message alone to one inlet of a fresh probe_inlets (made with the symbol "start"),
-   then a bang, which posts the float and symbol fields. Inlet 1 is a float inlet, 2 a
-   symbol inlet, 3 and 4 forward a float as "ft" and a symbol as "st" to the object. */
+/* Each message alone to one inlet of a fresh probe_inlets (made with the symbol "start",
+   its float inlet given 5 first, so that a refused message visibly stores nothing), then a
+   bang, which posts the float and symbol fields. Inlet 1 is a float inlet, 2 a symbol
+   inlet, 3 and 4 forward a float as "ft" and a symbol as "st" to the object. */
 TEST_F(Host, InletsStoreOrForwardWhatTheirTypeTakes)
 {
-    const std::string none = "0 x post: probe_inlets: f 0 s 'start'";
+    const std::string none = "0 x post: probe_inlets: f 5 s 'start'";
     const std::string error = "0 x pd_error: ";
     struct Case {
         int inlet;
@@ -213,15 +214,16 @@ TEST_F(Host, InletsStoreOrForwardWhatTheirTypeTakes)
         {1, "3", {"0 x post: probe_inlets: f 3 s 'start'"}},
         {1, "float 3 4", {"0 x post: probe_inlets: f 3 s 'start'"}},
         {1, "list 5", {"0 x post: probe_inlets: f 5 s 'start'"}},
-        {1, "float", {none}},
+        {1, "float", {"0 x post: probe_inlets: f 0 s 'start'"}},
         {1, "", {error + "inlet: no method for 'bang'", none}},
         {1, "symbol a", {error + "inlet: no method for 'symbol'", none}},
         {1, "list 1 b", {error + "inlet: no method for 'list'", none}},
         {1, "list", {error + "inlet: no method for 'bang'", none}},
         {1, "foo 1", {error + "inlet: no method for 'foo'", none}},
-        {2, "symbol a", {"0 x post: probe_inlets: f 0 s 'a'"}},
-        {2, "list a", {"0 x post: probe_inlets: f 0 s 'a'"}},
-        {2, "symbol", {"0 x post: probe_inlets: f 0 s ''"}},
+        {1, "float a", {error + "Bad arguments for message 'float' to object 'inlet'", none}},
+        {2, "symbol a", {"0 x post: probe_inlets: f 5 s 'a'"}},
+        {2, "list a", {"0 x post: probe_inlets: f 5 s 'a'"}},
+        {2, "symbol", {"0 x post: probe_inlets: f 5 s ''"}},
         {2, "7", {error + "inlet: no method for 'float'", none}},
         {2, "foo", {error + "inlet: no method for 'foo'", none}},
         {3, "6", {"0 x post: probe_inlets: ft 6", none}},
@@ -229,6 +231,7 @@ TEST_F(Host, InletsStoreOrForwardWhatTheirTypeTakes)
         {3, "float", {"0 x post: probe_inlets: ft 0", none}},
         {3, "float 6 7", {"0 x post: probe_inlets: ft 6", none}},
         {3, "symbol a", {error + "inlet: expected 'float' but got 'symbol'", none}},
+        {3, "float a", {error + "Bad arguments for message 'float' to object 'inlet'", none}},
         {4, "symbol b", {"0 x post: probe_inlets: st 'b'", none}},
         {4, "list b", {"0 x post: probe_inlets: st 'b'", none}},
         {4, "symbol", {"0 x post: probe_inlets: st ''", none}},
@@ -238,6 +241,7 @@ TEST_F(Host, InletsStoreOrForwardWhatTheirTypeTakes)
         reset();
         t_pd *x = create("probe_inlets", "start", "x");
         ASSERT_NE(x, nullptr);
+        send(x, 1, "5");
         send(x, c.inlet, c.message);
         send(x, "");
         EXPECT_EQ(transcript(), c.expected) << "inlet " << c.inlet << " got '" << c.message << "'";

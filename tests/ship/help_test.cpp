@@ -275,6 +275,19 @@ TEST_P(HelpPatch, LayoutChecksCatchABoxOutsideItsWindowAndAWireAcrossABox)
     ASSERT_EQ(outside.size(), 1u) << "the moved box is not reported alone";
     EXPECT_NE(outside[0].find("outside the"), std::string::npos) << outside[0];
 
+    /* the reference subpatch's window cut to 100 pixels high: its lower lines fall out of
+       that window, which is the subpatch's own, not the top canvas's */
+    size_t ref = text.find(" reference 0;\n");
+    ASSERT_NE(ref, std::string::npos);
+    size_t h_start = text.rfind(' ', ref - 1) + 1;
+    std::string cut = text.substr(0, h_start) + "100" + text.substr(ref);
+    path = scratch + "/cut.pd";
+    std::ofstream(path, std::ios::binary) << cut;
+    outside = boxes_outside_window(read(path));
+    ASSERT_FALSE(outside.empty()) << "the reference subpatch's lines below its window are not reported";
+    for (const std::string &problem : outside)
+        EXPECT_NE(problem.find("window of canvas 'reference'"), std::string::npos) << problem;
+
     /* a comment whose middle lies on the middle of the first wire */
     ASSERT_FALSE(patch.top->connections.empty());
     pdlayout::Wire w;
