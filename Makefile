@@ -6,6 +6,8 @@
 #   make install [floatsize=64] PDLIBDIR=~/.local/lib/pd/extra [DESTDIR=...]
 #                                          copy them, stripped, with the help patches, README,
 #                                          its pictures and LICENSE into PDLIBDIR/pdtrio/
+#   make PLATFORM=aarch64-linux-gnu        cross-build for arm64 (arm-linux-gnueabihf: armv7),
+#                                          NAME.linux-arm64-64.so (-armv7-) with floatsize=64
 #   make PDLIBBUILDER_DIR=/path/to/pd-lib-builder   (default /usr/share/pd-lib-builder)
 #
 # Both float sizes can be built and installed one after the other in any order: the object
@@ -30,6 +32,8 @@ datadirs = doc
 cflags = -Ihost -std=c++17 -fvisibility=hidden -fvisibility-inlines-hidden \
 	-fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables \
 	-ffp-contract=off -Wno-cast-function-type
+# 64-bit file offsets on 32-bit targets too (armv7), as the CMake build has them.
+cflags += -D_FILE_OFFSET_BITS=64
 
 # A double-precision Pd needs the objects compiled with 64-bit t_float, and looks for them
 # under their own extension, named after the system and CPU. pd-lib-builder 0.6 knows

@@ -11,6 +11,10 @@ what=${1:-demo}
 # for Windows and runs the whole suite there under wine (MinGW-w64 cross build).
 pkgs="puredata-dev cmake g++ make libgtest-dev libbenchmark-dev libfftw3-dev pkg-config"
 [ "$what" = test ] && pkgs="$pkgs pd-lib-builder clang-14 libclang-rt-14-dev llvm-14 valgrind python3"
+# ... and cross-builds the suite for ARM (Debian's cross compilers, GoogleTest from its sources)
+# and runs it there under qemu-user.
+[ "$what" = test ] && pkgs="$pkgs g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user googletest"
+# ... and for Windows amd64 (MinGW-w64), whose suite it runs under wine.
 [ "$what" = test ] && pkgs="$pkgs g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64"
 need=""
 for pkg in $pkgs; do
@@ -49,15 +53,31 @@ case "$what" in
     cmake -S . -B build-64 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPD_FLOATSIZE=64 -DPDTRIO_OTHER_BUILD="$PWD/build"
     cmake --build build-64 -j "$jobs"
     ctest --test-dir build-64 --output-on-failure -j "$jobs"
+    # The same suite cross-built for arm64 and armv7, each for 32- and 64-bit floats, and run
+    # under qemu-user; every number and transcript compared with this machine's build of the
+    # same float size (build/ or build-64/), the double-precision build's also with the
+    # target's single-precision one.
+    for target in aarch64-linux-gnu:arm64 arm-linux-gnueabihf:armv7; do
+      for floatsize in 32 64; do
+        dir=build-${target#*:} reference=build other=""
+        [ "$floatsize" = 64 ] && other=$PWD/$dir dir=$dir-64 reference=build-64
+        cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/${target%%:*}.cmake" \
+          -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPD_FLOATSIZE=$floatsize \
+          -DPDTRIO_REFERENCE_BUILD="$PWD/$reference" -DPDTRIO_OTHER_BUILD="$other"
+        cmake --build "$dir" -j "$jobs"
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+      done
+    done
     # Windows amd64, both float sizes: NAME.m_amd64 and NAME.windows-amd64-64.dll loaded by the
-    # headless host as pd.dll, every test under wine (a prefix inside each build folder); the
-    # same-numbers comparison is against the Linux build of the same float size.
+    # headless host as pd.dll, every test under wine (a prefix inside each build folder);
+    # numbers and transcripts compared with this machine's build of the same float size.
     win=cmake/toolchains/x86_64-w64-mingw32.cmake
-    cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=$win -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDTRIO_OTHER_BUILD="$PWD/build"
+    cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=$win -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DPDTRIO_REFERENCE_BUILD="$PWD/build"
     cmake --build build-win -j "$jobs"
     ctest --test-dir build-win --output-on-failure -j "$jobs"
     cmake -S . -B build-win-64 -DCMAKE_TOOLCHAIN_FILE=$win -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPD_FLOATSIZE=64 \
-      -DPDTRIO_OTHER_BUILD="$PWD/build-64"
+      -DPDTRIO_REFERENCE_BUILD="$PWD/build-64" -DPDTRIO_OTHER_BUILD="$PWD/build-win"
     cmake --build build-win-64 -j "$jobs"
     ctest --test-dir build-win-64 --output-on-failure -j "$jobs"
     # The demos under wine, each from a copy in a scratch folder as above: their transcripts

@@ -32,15 +32,21 @@ function(hostsim_executable name)
   target_compile_definitions(${name} PRIVATE PLUGIN_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
 
-# What runs a built program on this machine: nothing for a native build, else the cross
-# build's emulator (wine for Windows). Tests through CMake's own add_test(COMMAND target) get
-# it from CMake; scripts get it as PDTRIO_RUN (words, may be empty).
-string(REPLACE ";" " " PDTRIO_RUN "${CMAKE_CROSSCOMPILING_EMULATOR}")
-function(pdtrio_run_environment)
-  foreach(test ${ARGN})
-    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "PDTRIO_RUN=${PDTRIO_RUN}")
-  endforeach()
-endfunction()
+# run-on-target: every test that runs a program of this build runs it through this script.
+# Natively it runs the program; in a cross build it runs it under CMAKE_CROSSCOMPILING_EMULATOR
+# (qemu-user, wine), since the build machine may not run a foreign binary by itself.
+# Shell tests find it in the environment variable RUN_ON_TARGET.
+set(PDTRIO_RUN ${CMAKE_BINARY_DIR}/run-on-target)
+set(_words "")
+foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
+  string(REPLACE "'" "'\\''" word "${word}")
+  string(APPEND _words "'${word}' ")
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/CMakeFiles/run-on-target
+  "#!/bin/sh\n# Runs a program of the build in ${CMAKE_BINARY_DIR} on the machine it was built for.\n"
+  "exec ${_words}\"$@\"\n")
+file(COPY ${CMAKE_BINARY_DIR}/CMakeFiles/run-on-target DESTINATION ${CMAKE_BINARY_DIR}
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # pdrun_test(name SCRIPT EXPECTED [STATUS n] [ERROR line]): runs the pdrun program on a script
 # from the script's directory and compares its stdout with the EXPECTED transcript file, its
@@ -54,8 +60,7 @@ function(pdrun_test name script expected)
   if(DEFINED arg_ERROR)
     set(error_arg "-DERROR=${arg_ERROR}")
   endif()
-  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DPDRUN=$<TARGET_FILE:pdrun> -DSCRIPT=${script}
-    "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DRUN=${PDTRIO_RUN} -DPDRUN=$<TARGET_FILE:pdrun> -DSCRIPT=${script}
     -DEXPECTED=${expected} -DSTATUS=${arg_STATUS} ${error_arg}
     -P ${CMAKE_SOURCE_DIR}/tests/common/pdrun_check.cmake)
 endfunction()

@@ -147,8 +147,8 @@ int garray_getfloatwords(t_garray *x, int *size, t_word **vec)
     return 1;
 }
 
-/* The elements are t_words; only when a t_float is as wide (a double-precision host) can
-   they pass for a plain float vector. */
+/* The elements are t_words; only when a t_float is as wide (a double-precision host, or a
+   32-bit host such as armv7) can they pass for a plain float vector. */
 int garray_getfloatarray(t_garray *x, int *size, t_float **vec)
 {
     HostCode host;

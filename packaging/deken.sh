@@ -21,6 +21,13 @@ package() {
 
 package amd64-32 -DPD_FLOATSIZE=32
 package amd64-64 -DPD_FLOATSIZE=64
+# ARM with Debian's cross compilers: Linux-arm64-32/-64 and Linux-armv7-32/-64.
+for target in aarch64-linux-gnu:arm64 arm-linux-gnueabihf:armv7; do
+    for floatsize in 32 64; do
+        package "${target#*:}-$floatsize" -DPD_FLOATSIZE=$floatsize \
+            -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/${target%%:*}.cmake"
+    done
+done
 # Windows amd64, cross-built with MinGW-w64 (Debian's g++-mingw-w64-x86-64-posix).
 win=-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake
 package windows-amd64-32 $win -DPD_FLOATSIZE=32

@@ -6,6 +6,15 @@ $(error pd-lib-builder not found in $(PDLIBBUILDER_DIR); the built-in rules buil
 endif
 $(info ++++ info: pd-lib-builder not found in $(PDLIBBUILDER_DIR): using packaging/linux-rules.mk)
 
+# PLATFORM names the target of a cross build by its triplet, as with pd-lib-builder
+# (make PLATFORM=aarch64-linux-gnu): its tools, and so the CPU the extension names, are the
+# target's, not the build machine's.
+ifneq ($(PLATFORM),)
+CC = $(PLATFORM)-gcc
+CXX = $(PLATFORM)-g++
+STRIP = $(PLATFORM)-strip
+endif
+
 # What pd-lib-builder finds out about the target and names its results by.
 CC ?= gcc
 CXX ?= g++

@@ -374,10 +374,11 @@ bool tembril_findtarget(const char *path, char *target)
 {
     strcpy(target, path);
     for (int hop = 0; hop <= MAX_LINKS; hop++) {
-        struct stat st;
-        if (lstat(target, &st) != 0) return errno == ENOENT;
-        if (S_ISREG(st.st_mode)) return faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) == 0;
-        if (!S_ISLNK(st.st_mode) || hop == MAX_LINKS) return false;
+        /* statx, not lstat: glibc 2.33 exports lstat at a version older systems lack */
+        struct statx st;
+        if (statx(AT_FDCWD, target, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) != 0) return errno == ENOENT;
+        if (S_ISREG(st.stx_mode)) return faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) == 0;
+        if (!S_ISLNK(st.stx_mode) || hop == MAX_LINKS) return false;
         char link[PATH_SIZE];
         ssize_t n = readlink(target, link, sizeof link);
         if (n < 0 || n >= (ssize_t)sizeof link) return false;
@@ -434,8 +435,9 @@ void tembril_closefd(int fd)
 
 /* Reports "NAME: WHAT" on the global error channel, NAME being dir/name, or name alone
    when dir is null. The host cuts console lines to its string size; a name too long to
-   leave room for WHAT is cut here instead, marked "...", so that WHAT stays visible. */
-void tembril_fileerror(const char *dir, const char *name, const char *what)
+   leave room for WHAT is cut here instead, marked "...", so that WHAT stays visible. Not
+   inlined: GCC would see from a caller that the name is too long, and warn of the cut. */
+__attribute__((noinline)) void tembril_fileerror(const char *dir, const char *name, const char *what)
 {
     char line[MAXPDSTRING];
     int n = dir ? snprintf(line, sizeof line, "%s/%s", dir, name) : snprintf(line, sizeof line, "%s", name);

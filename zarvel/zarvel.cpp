@@ -41,10 +41,17 @@ inline float zarvel_at(const t_word *v, int k)
 typedef double zarvel_wide2 __attribute__((vector_size(16)));
 typedef float zarvel_single2 __attribute__((vector_size(8)));
 
-/* Bin k, both parts, widened to double. */
+/* Bin k, both parts, rounded to single and widened to double. The parts are rounded together,
+   as a vector: built from two scalar roundings, GCC 12 on x86-64 loads a double-precision
+   host's elements into the double vector unrounded. */
 inline zarvel_wide2 zarvel_bin(const t_word *re, const t_word *im, int k)
 {
+#if PD_FLOATSIZE == 64
+    zarvel_wide2 raw = {re[k].w_float, im[k].w_float};
+    zarvel_single2 x = __builtin_convertvector(raw, zarvel_single2);
+#else
     zarvel_single2 x = {zarvel_at(re, k), zarvel_at(im, k)};
+#endif
     return __builtin_convertvector(x, zarvel_wide2);
 }
 

@@ -1,12 +1,10 @@
 # Runs pdrun on a script and compares its stdout with an expected transcript file, its exit
 # status with STATUS and, when ERROR is given, its stderr with that one line.
-#   cmake -DPDRUN=... -DSCRIPT=name.pdrun -DEXPECTED=name.expected -DSTATUS=0 [-DERROR=...]
-#         [-DEMULATOR=program;args] -P pdrun_check.cmake
-# EMULATOR runs a cross-built pdrun (wine for Windows); the transcript must be the same bytes.
+#   cmake -DRUN=run-on-target -DPDRUN=... -DSCRIPT=name.pdrun -DEXPECTED=name.expected -DSTATUS=0 [-DERROR=...] -P pdrun_check.cmake
 # The script is run from its own directory under its file name, as the error line shows it.
 get_filename_component(dir "${SCRIPT}" DIRECTORY)
 get_filename_component(file "${SCRIPT}" NAME)
-execute_process(COMMAND ${EMULATOR} "${PDRUN}" "${file}" WORKING_DIRECTORY "${dir}"
+execute_process(COMMAND "${RUN}" "${PDRUN}" "${file}" WORKING_DIRECTORY "${dir}"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 file(READ "${EXPECTED}" want)
 set(problems "")

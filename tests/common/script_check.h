@@ -9,21 +9,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 /* Runs STEM.pdrun and compares its transcript with STEM.expected, and its status with
-   `status` (0 clean, 1 host error, 2 malformed). On a double-precision host STEM-64.expected
-   is taken instead where a script's transcript differs there. */
+   `status` (0 clean, 1 host error, 2 malformed). Where a script's transcript differs with
+   the host, STEM-64.expected is taken on a double-precision host (its numbers print wider)
+   and STEM-32bit-host.expected on a 32-bit host with 32-bit floats such as armv7 (it hands
+   out float vectors, its t_float being as wide as t_word). */
 inline ::testing::AssertionResult script_matches(const std::string &stem, int status = 0)
 {
     hostsim::add_plugin_dir(PLUGIN_DIR);
     std::string expected = stem + ".expected";
 #if PD_FLOATSIZE == 64
-    if (std::ifstream(stem + "-64.expected")) expected = stem + "-64.expected";
+    const std::string variant = stem + "-64.expected";
+#elif UINTPTR_MAX == 0xffffffffu
+    const std::string variant = stem + "-32bit-host.expected";
+#else
+    const std::string variant;
 #endif
+    if (!variant.empty() && std::ifstream(variant)) expected = variant;
     std::ifstream in(expected);
     if (!in) return ::testing::AssertionFailure() << expected << ": can't open";
     std::vector<std::string> want;

@@ -73,7 +73,9 @@ std::string without_drives(const std::string &text)
 
 FILE *run(const std::string &dir, const std::string &plugins)
 {
-    std::string cmd = "cd '" + dir + "' && '" PLUGIN_DIR "/cli/pdrun' -p '" + plugins + "' '" + dir + "/t.pdrun' 2>&1";
+    /* pdrun runs through the build's run-on-target, the emulator of a cross build */
+    std::string cmd = "cd '" + dir + "' && '" RUN_ON_TARGET "' '" PLUGIN_DIR "/cli/pdrun' -p '" + plugins + "' '" + dir +
+                      "/t.pdrun' 2>&1";
     return popen(cmd.c_str(), "r");
 }
 #endif

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <cstdint>
 #include <fstream>
 #include <thread>
 
@@ -153,8 +154,9 @@ TEST_F(Resources, ArraysHoldWordsHandedOutInPlace)
     send(p, "words b");
     send(p, "words nothing");
     send(p, "floats a");
-#if PD_FLOATSIZE == 64
-    /* t_float is as wide as t_word: the float vector is the word vector */
+#if PD_FLOATSIZE == 64 || UINTPTR_MAX == 0xffffffffu
+    /* double precision, or a 32-bit host: t_float is as wide as t_word, and the float vector
+       is the word vector */
     EXPECT_EQ(transcript(),
               (Lines{"0 p error: b: needs floating-point 'y' field", "0 p post: probe: getfloatwords failed",
                      "0 p post: probe: no array 'nothing'", "0 p post: probe: getfloatarray gave 1"}));

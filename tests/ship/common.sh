@@ -1,8 +1,14 @@
-# Shared by the shipping test scripts: failing with a message, and the exports each object
-# must have (its setup function, and tembril_clear for tembril) and no more.
+# Shared by the shipping test scripts: failing with a message, running a program of the build,
+# and the exports each object must have (its setup function, and tembril_clear for tembril).
 fail() {
     echo "FAIL: $*" >&2
     exit 1
+}
+
+# Runs a program of the build through its run-on-target script (RUN_ON_TARGET), which runs it
+# under the emulator in a cross build.
+on_target() {
+    "${RUN_ON_TARGET:?the test sets RUN_ON_TARGET to the build's run-on-target}" "$@"
 }
 
 expected_exports() {
@@ -43,6 +49,11 @@ extra_needs_of() {
         return
     fi
     readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v -E '^(libc|libm)\.so' || true
+}
+
+# The newest glibc symbol version a binary needs (GLIBC_2.17, ...), empty for none.
+newest_glibc_of() {
+    readelf -V -W "$1" | grep -o -E 'GLIBC_[0-9]+(\.[0-9]+)*' | sort -u -V | tail -n 1
 }
 
 # Fails unless the files under DIR are exactly the paths given on standard input.
@@ -106,9 +117,12 @@ check_float_size() {
     [ "$imports" = "$want" ] || fail "$1 should be a $2-bit float build; it imports: $imports"
 }
 
-# Fails unless a binary exports exactly its object's entry points and needs nothing but libc
-# and libm.
+# Fails unless a binary exports exactly its object's entry points, needs nothing but libc
+# and libm, and no glibc symbol version newer than 2.28 (Debian 10 and its Raspberry Pi OS).
 check_linkage() {
     [ "$(exports_of "$1")" = "$(expected_exports "$2")" ] || fail "$1 exports: $(exports_of "$1")"
     [ -z "$(extra_needs_of "$1")" ] || fail "$1 needs $(extra_needs_of "$1")"
+    newest=$(newest_glibc_of "$1")
+    [ "$(printf '%s\n' GLIBC_2.28 $newest | sort -V | tail -n 1)" = GLIBC_2.28 ] ||
+        fail "$1 needs $newest, newer than GLIBC_2.28"
 }

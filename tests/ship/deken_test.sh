@@ -9,7 +9,6 @@
 # (makefile_test.sh builds from it).
 # usage: deken_test.sh CMAKE SOURCE_DIR BUILD_DIR LIBRARY VERSION ARCH EXTENSION FLOATSIZE STRIP SHIP_LOAD OBJECT...
 set -eu
-PDTRIO_RUN=${PDTRIO_RUN:-} # runs a cross-built program (wine), see cmake/pdext.cmake
 . "$(dirname "$0")/common.sh"
 cmake=$1 src=$2 build=$3 lib=$4 version=$5 arch=$6 ext=$7 floatsize=$8 strip=$9 load=${10}
 shift 10
@@ -55,7 +54,7 @@ for n; do
     cmp "$src/$n/$n-help.pd" "$folder/$n-help.pd" || fail "$n: packaged help patch differs"
 done
 check_copies "$src" "$folder"
-$PDTRIO_RUN "$load" --help-beside "$folder" "$@" >/dev/null || fail "the packaged objects do not load from $folder with their help beside"
+on_target "$load" --help-beside "$folder" "$@" >/dev/null || fail "the packaged objects do not load from $folder with their help beside"
 
 package Sources
 (cd "$src" && {

@@ -3,7 +3,6 @@
 # that it runs clean and writes nothing but the files listed for it, beside itself.
 # usage: demo_test.sh PDRUN DEMO_DIR
 set -eu
-PDTRIO_RUN=${PDTRIO_RUN:-} # runs a cross-built program (wine), see cmake/pdext.cmake
 . "$(dirname "$0")/common.sh"
 pdrun=$1 demos=$2
 tmp=$(mktemp -d)
@@ -11,7 +10,7 @@ trap 'rm -rf "$tmp"' EXIT
 for name in vorlix tembril zarvel; do
     mkdir "$tmp/$name"
     cp "$demos/$name" "$tmp/$name/"
-    $PDTRIO_RUN "$pdrun" "$tmp/$name/$name" >"$tmp/$name.out" || { cat "$tmp/$name.out"; fail "demo $name"; }
+    on_target "$pdrun" "$tmp/$name/$name" >"$tmp/$name.out" || { cat "$tmp/$name.out"; fail "demo $name"; }
     [ -s "$tmp/$name.out" ] || fail "demo $name printed nothing"
     ! grep -q 'HOST ERROR' "$tmp/$name.out" || fail "demo $name: host error"
     case $name in

@@ -44,7 +44,7 @@ $(cat "$tmp/log")"
         cmp -s "$src/$n/$n-help.pd" "$folder/$n-help.pd" || fail "$folder/$n-help.pd differs from the source"
     done
     check_copies "$src" "$folder"
-    "$load" --help-beside "$folder" $objects >/dev/null || fail "the objects do not load from $folder with their help beside"
+    on_target "$load" --help-beside "$folder" $objects >/dev/null || fail "the objects do not load from $folder with their help beside"
     [ -z "$(ls -A "$home")" ] || [ "$where" = "$home/.local/lib/pd/extra" ] || fail "install $* wrote into HOME: $(find "$home")"
 }
 

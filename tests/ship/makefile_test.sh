@@ -8,7 +8,8 @@
 # build's when given), export just its entry points and need nothing but libc and libm;
 # `make install` must put exactly the stripped binaries beside their help patches, README.md
 # with its pictures and LICENSE into PDLIBDIR/pdtrio under DESTDIR. The build must give no warning, and the
-# objects the same inlets and outlets as the CMake build's.
+# objects the same inlets and outlets as the CMake build's. A cross build gives its target's
+# triplet in MAKE_PLATFORM, which make gets as PLATFORM; its hosts run under its emulator.
 # usage: makefile_test.sh RULES CMAKE SOURCE_DIR BUILD_DIR FLOATSIZE SHIP_LOAD [OTHER_BUILD_DIR] -- OBJECT...
 set -eu
 . "$(dirname "$0")/common.sh"
@@ -18,6 +19,7 @@ other=
 [ "$1" = -- ] || { other=$1; shift; }
 shift
 objects="$*"
+platform=${MAKE_PLATFORM:-}
 
 pdlibbuilder=${PDLIBBUILDER_DIR:-/usr/share/pd-lib-builder}
 case $rules in
@@ -32,17 +34,23 @@ esac
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# The hosts that load each float size's binaries: this build's, and the other build's.
-load32= load64=
-if [ "$floatsize" = 64 ]; then load64=$load; else load32=$load; fi
+# The hosts that load each float size's binaries: this build's, and the other build's, each
+# run through its build's run-on-target.
+load32= load64= run32= run64=
+if [ "$floatsize" = 64 ]; then load64=$load run64=$RUN_ON_TARGET; else load32=$load run32=$RUN_ON_TARGET; fi
 if [ -n "$other" ]; then
-    if [ "$floatsize" = 64 ]; then load32=$other/tests/ship/ship_load; else load64=$other/tests/ship/ship_load; fi
+    if [ "$floatsize" = 64 ]; then
+        load32=$other/tests/ship/ship_load run32=$other/run-on-target
+    else
+        load64=$other/tests/ship/ship_load run64=$other/run-on-target
+    fi
 fi
-case $(uname -m) in
-x86_64) cpu=amd64 ;;
-aarch64) cpu=arm64 ;;
+# The CPU the double-precision extension names: the target's.
+case ${platform:-$(uname -m)} in
+x86_64*) cpu=amd64 ;;
+aarch64*) cpu=arm64 ;;
 arm*) cpu=armv7 ;;
-*) cpu=$(uname -m) ;;
+*) cpu=${platform:-$(uname -m)} ;;
 esac
 ext32=.pd_linux ext64=.linux-$cpu-64.so
 
@@ -56,7 +64,7 @@ installed=$dest/opt/pd/extra/pdtrio
 # Every binary of each float size, wherever it is, must be of that size and load in its host.
 check_binaries() {
     for size in 32 64; do
-        eval "e=\$ext$size l=\$load$size"
+        eval "e=\$ext$size l=\$load$size r=\$run$size"
         for dir in "$work" "$installed"; do
             [ -f "$dir/vorlix$e" ] || continue
             for n in $objects; do
@@ -65,7 +73,7 @@ check_binaries() {
                 check_linkage "$dir/$n$e" "$n"
             done
             if [ -n "$l" ]; then
-                "$l" "$dir" $objects >"$tmp/counts" || fail "$1: the $size-bit binaries in $dir do not load"
+                "$r" "$l" "$dir" $objects >"$tmp/counts" || fail "$1: the $size-bit binaries in $dir do not load"
             fi
         done
     done
@@ -75,7 +83,7 @@ check_binaries() {
 step() {
     name=$1
     shift
-    make -C "$work" PDLIBBUILDER_DIR="$pdlibbuilder" "$@" >"$tmp/make.log" 2>&1 ||
+    make -C "$work" PDLIBBUILDER_DIR="$pdlibbuilder" ${platform:+PLATFORM="$platform"} "$@" >"$tmp/make.log" 2>&1 ||
         { cat "$tmp/make.log"; fail "$name failed"; }
     grep -q -F "$banner" "$tmp/make.log" || fail "$name did not run the $rules rules:
 $(cat "$tmp/make.log")"
@@ -111,17 +119,17 @@ for n in $objects; do
     cmp -s "$work/$n/$n-help.pd" "$installed/$n-help.pd" || fail "installed $n-help.pd differs"
 done
 for size in 32 64; do
-    eval "l=\$load$size"
-    [ -z "$l" ] || "$l" --help-beside "$installed" $objects >/dev/null ||
+    eval "l=\$load$size r=\$run$size"
+    [ -z "$l" ] || "$r" "$l" --help-beside "$installed" $objects >/dev/null ||
         fail "the $size-bit objects do not load from $installed with their help beside"
 done
 
 # The same objects as the CMake build makes.
-"$load" "$work" $objects >"$tmp/make.counts" || fail "the Makefile's binaries do not load"
-"$load" "$build" $objects >"$tmp/cmake.counts" || fail "the CMake build's binaries do not load"
+on_target "$load" "$work" $objects >"$tmp/make.counts" || fail "the Makefile's binaries do not load"
+on_target "$load" "$build" $objects >"$tmp/cmake.counts" || fail "the CMake build's binaries do not load"
 cmp -s "$tmp/make.counts" "$tmp/cmake.counts" || fail "inlet or outlet counts differ between the builds"
 
-make -C "$work" PDLIBBUILDER_DIR="$pdlibbuilder" clean >/dev/null 2>&1 || fail "make clean failed"
+make -C "$work" PDLIBBUILDER_DIR="$pdlibbuilder" ${platform:+PLATFORM="$platform"} clean >/dev/null 2>&1 || fail "make clean failed"
 left=$(cd "$work" && find . -name '*.o' -o -name '*.so' -o -name '*.pd_linux' -o -name pdtrio.floatsize)
 [ -z "$left" ] || fail "make clean left $left"
-echo "Makefile with the $rules rules: $steps: ok$([ -n "$load32" ] && [ -n "$load64" ] && echo ', loaded in both hosts')"
+echo "Makefile with the $rules rules${platform:+ for $platform}: $steps: ok$([ -n "$load32" ] && [ -n "$load64" ] && echo ', loaded in both hosts')"

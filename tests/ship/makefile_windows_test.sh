@@ -6,7 +6,6 @@
 # `make install` honours PDLIBDIR and DESTDIR.
 # usage: makefile_windows_test.sh SOURCE_DIR BUILD_DIR FLOATSIZE EXTENSION SHIP_LOAD PECHECK OBJECT...
 set -eu
-PDTRIO_RUN=${PDTRIO_RUN:-} # wine, see cmake/pdext.cmake
 . "$(dirname "$0")/common.sh"
 src=$1 build=$2 floatsize=$3 ext=$4 load=$5 pecheck=$6
 shift 6
@@ -24,13 +23,13 @@ done
 flags="PLATFORM=x86_64-w64-mingw32 PDINCLUDEDIR=/usr/include/pd PDBINDIR=$build/cli floatsize=$floatsize extension=${ext#.}"
 make -C "$work" $flags >"$work/make.log" 2>&1 || { cat "$work/make.log"; fail "make failed"; }
 
-$PDTRIO_RUN "$load" "$work" "$@" >"$work/make.counts" || fail "the Makefile's binaries do not load"
-$PDTRIO_RUN "$load" "$build" "$@" >"$work/cmake.counts" || fail "the CMake build's binaries do not load"
+on_target "$load" "$work" "$@" >"$work/make.counts" || fail "the Makefile's binaries do not load"
+on_target "$load" "$build" "$@" >"$work/cmake.counts" || fail "the CMake build's binaries do not load"
 cmp "$work/make.counts" "$work/cmake.counts" || fail "inlet or outlet counts differ between the builds"
 for n; do
     made=$work/$n$ext
     [ -f "$made" ] || fail "make did not produce $n$ext"
-    $PDTRIO_RUN "$pecheck" "$made" $(expected_exports "$n") || fail "$n: the Makefile build's exports or imports"
+    on_target "$pecheck" "$made" $(expected_exports "$n") || fail "$n: the Makefile build's exports or imports"
 done
 
 dest=$work/destdir
@@ -43,5 +42,5 @@ for n; do
     [ "$(exports_of "$dest/opt/pd/extra/pdtrio/$n$ext")" = "$(expected_exports "$n")" ] || fail "$n: installed exports"
     [ -z "$(extra_needs_of "$dest/opt/pd/extra/pdtrio/$n$ext")" ] || fail "$n: installed binary needs $(extra_needs_of "$dest/opt/pd/extra/pdtrio/$n$ext")"
 done
-$PDTRIO_RUN "$load" "$dest/opt/pd/extra/pdtrio" "$@" >/dev/null || fail "the binaries make install put do not load"
+on_target "$load" "$dest/opt/pd/extra/pdtrio" "$@" >/dev/null || fail "the binaries make install put do not load"
 echo "Makefile build for Windows: ok"

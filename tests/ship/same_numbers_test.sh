@@ -1,20 +1,18 @@
 #!/bin/sh
-# Runs this build's ship_numbers (every value single precision, no host error) and, when
-# another build is given (the other float size's, or for a cross build the native one of the
-# same float size), compares its output with that build's, byte for byte. PDTRIO_RUN runs a
-# cross-built program (wine); the other build is run natively.
+# Runs this build's ship_numbers (every value single precision, no host error) and, when the
+# other float size's build is given, compares its output with that build's, line by line.
 # usage: same_numbers_test.sh SHIP_NUMBERS [OTHER_BUILD_DIR]
 set -eu
 . "$(dirname "$0")/common.sh"
 numbers=$1 other=${2:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-${PDTRIO_RUN:-} "$numbers" >"$tmp/this" || { cat "$tmp/this"; fail "this build's scenes"; }
+on_target "$numbers" >"$tmp/this" || { cat "$tmp/this"; fail "this build's scenes"; }
 [ "$(wc -l <"$tmp/this")" -gt 100 ] || fail "the scenes printed almost nothing"
 if [ -z "$other" ]; then
     echo "single precision throughout; no other build given (PDTRIO_OTHER_BUILD) to compare with"
     exit 0
 fi
-"$other/tests/ship/ship_numbers" >"$tmp/other" || fail "the other build's scenes"
+"$other/run-on-target" "$other/tests/ship/ship_numbers" >"$tmp/other" || fail "the other build's scenes"
 diff "$tmp/other" "$tmp/this" || fail "the two builds give different numbers"
 echo "same numbers as $other: $(wc -l <"$tmp/this") lines"

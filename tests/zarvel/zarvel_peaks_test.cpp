@@ -352,3 +352,34 @@ TEST_F(Zarvel, NonFiniteBinsFollowTheComparisons)
 }
 
 } // namespace
+
+#if PD_FLOATSIZE == 64
+/* A double-precision host's arrays hold values a float cannot; every bin is read as the
+   single-precision value nearest to it, so such a spectrum gives exactly the peaks of the
+   same spectrum rounded to floats. */
+TEST_F(Zarvel, DoubleBinsAreReadRoundedToSingle)
+{
+    std::mt19937 rng(20261221);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const int n = 1024;
+    Spectrum rounded(n);
+    std::vector<t_float> re(n), im(n);
+    for (int k = 0; k < n; k++) {
+        /* a double with low bits set, so that rounding to single changes it */
+        re[k] = unit(rng) * (1 + 0x1p-30);
+        im[k] = unit(rng) * (1 - 0x1p-29);
+        rounded.re[k] = (float)re[k];
+        rounded.im[k] = (float)im[k];
+        ASSERT_NE(re[k], (double)rounded.re[k]);
+    }
+    const int npeak = n / 2;
+    Slots want = peaks(rounded, npeak);
+    ASSERT_GT(std::count_if(want.freq.begin(), want.freq.end(), [](float f) { return f != 0; }), 20);
+    load(rounded, npeak);
+    array_set("re", re);
+    array_set("im", im);
+    EXPECT_EQ(run("1024 re im 512 f a"), (std::vector<std::string>{"0 z redraw: f", "0 z redraw: a"}));
+    EXPECT_EQ(head(array_values("f"), npeak), want.freq);
+    EXPECT_EQ(head(array_values("a"), npeak), want.amp);
+}
+#endif

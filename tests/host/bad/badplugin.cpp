@@ -1,9 +1,13 @@
 /* A plug-in built the wrong way on purpose, so that the binary check is seen to fail:
-   default visibility, the C++ runtime, and a call that binds to glibc's error(3). */
+   default visibility, the C++ runtime, a call that binds to glibc's error(3), and gettid,
+   which glibc exports only since 2.30, newer than the oldest systems the plug-ins serve. */
 #ifdef _WIN32
-/* pd.dll has no error() to import: the link itself refuses that fault there. */
+/* pd.dll has no error() to import, nor is there gettid: the link itself refuses those. */
 #define error(...) ((void)0)
+#define gettid() 1
 #else
+#include <unistd.h>
+
 extern "C" void error(const char *fmt, ...);
 #endif
 
@@ -18,5 +22,5 @@ extern "C" void *badplugin_extra(void)
 
 extern "C" void badplugin_setup(void)
 {
-    error("badplugin: loaded");
+    if (gettid() > 0) error("badplugin: loaded");
 }
