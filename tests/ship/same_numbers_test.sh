@@ -13,6 +13,8 @@ if [ -z "$other" ]; then
     echo "single precision throughout; no other build given (PDTRIO_OTHER_BUILD) to compare with"
     exit 0
 fi
-"$other/run-on-target" "$other/tests/ship/ship_numbers" >"$tmp/other" || fail "the other build's scenes"
+other_numbers=$other/tests/ship/ship_numbers
+[ -f "$other_numbers" ] || other_numbers=$other_numbers.exe # a Windows build's
+"$other/run-on-target" "$other_numbers" >"$tmp/other" || fail "the other build's scenes"
 diff "$tmp/other" "$tmp/this" || fail "the two builds give different numbers"
 echo "same numbers as $other: $(wc -l <"$tmp/this") lines"
