@@ -371,7 +371,7 @@ bool tembril_ishexdigit(int ch)
 }
 
 /* The state after ch, or NUMBER_END when ch cannot go on the number begun: the text read
-   is always the start of some number, as the C library's scanf takes it ("inf", "infinity",
+   is always the start of some number, as glibc's scanf takes it ("inf", "infinity",
    "nan", decimal and hexadecimal forms, a sign before any). */
 int tembril_numberstep(int state, int ch)
 {

@@ -205,6 +205,9 @@ TEST_F(Tembril, PartialReadsReplaceWhatWasRead)
     letter.replace(at, 7, "1 2 x 4");
     std::string dot = full;
     dot.replace(0, 7, "1 2 3 .");
+    std::string word = full, hex = full;
+    word.replace(0, 7, "1 2 in4");
+    hex.replace(0, 7, "1 2 0xg");
 
     struct Case {
         const char *what;
@@ -228,6 +231,15 @@ TEST_F(Tembril, PartialReadsReplaceWhatWasRead)
              if (i == 0) return j == 0 ? Cell{1, 2, 3, 7} : OLD;
              return NEW;
          }},
+        /* an unfinished word takes the character that ends it, here the 4 */
+        {"a word cut short in row 0", word, 1,
+         [&](int i, int j) {
+             if (i == 0) return j == 0 ? Cell{1, 2, 7, 7} : OLD;
+             return NEW;
+         }},
+        /* "0x" without a digit fails its weight and leaves the "g", which stops every row */
+        {"0x without a digit in row 0", hex, 88,
+         [&](int i, int j) { return i == 0 && j == 0 ? Cell{1, 2, 7, 7} : OLD; }},
     };
     for (const Case &c : cases) {
         load(every_cell("7 7 7 7"));
