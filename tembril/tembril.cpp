@@ -349,6 +349,130 @@ void tembril_closefd(int fd)
     _close(fd);
 }
 
+/* The longest number text read from a table file, with room to spare for any float printf's
+   "%f" writes (47 characters); a longer one fails its row. */
+const int NUMBER_SIZE = 128;
+
+/* Where a number's text stands while it is read, one character after another. */
+enum {
+    NUMBER_START, NUMBER_SIGN, NUMBER_ZERO, NUMBER_INT, NUMBER_DOT, NUMBER_FRAC, NUMBER_E,
+    NUMBER_ESIGN, NUMBER_EXP, NUMBER_HEX, NUMBER_HEXINT, NUMBER_HEXDOT, NUMBER_HEXFRAC,
+    NUMBER_INF, NUMBER_NAN = NUMBER_INF + 9, NUMBER_END = -1
+};
+
+bool tembril_isdigit(int ch)
+{
+    return ch >= '0' && ch <= '9';
+}
+
+bool tembril_ishexdigit(int ch)
+{
+    return tembril_isdigit(ch) || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+}
+
+/* The state after ch, or NUMBER_END when ch cannot go on the number begun: the text read
+   is always the start of some number, as glibc's scanf takes it ("inf", "infinity",
+   "nan", decimal and hexadecimal forms, a sign before any). */
+int tembril_numberstep(int state, int ch)
+{
+    int lower = ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch;
+    if (state >= NUMBER_NAN) {
+        int at = state - NUMBER_NAN;
+        return at < 3 && lower == "nan"[at] ? state + 1 : NUMBER_END;
+    }
+    if (state >= NUMBER_INF) {
+        int at = state - NUMBER_INF;
+        return at < 8 && lower == "infinity"[at] ? state + 1 : NUMBER_END;
+    }
+    switch (state) {
+    case NUMBER_START:
+        if (ch == '+' || ch == '-') return NUMBER_SIGN;
+        /* fall through */
+    case NUMBER_SIGN:
+        if (ch == '0') return NUMBER_ZERO;
+        if (lower == 'i') return NUMBER_INF + 1;
+        if (lower == 'n') return NUMBER_NAN + 1;
+        if (ch == '.') return NUMBER_DOT;
+        return tembril_isdigit(ch) ? NUMBER_INT : NUMBER_END;
+    case NUMBER_ZERO:
+        if (lower == 'x') return NUMBER_HEX;
+        /* fall through */
+    case NUMBER_INT:
+        if (ch == '.') return NUMBER_FRAC;
+        /* fall through */
+    case NUMBER_FRAC:
+        if (lower == 'e') return NUMBER_E;
+        return tembril_isdigit(ch) ? state == NUMBER_ZERO ? NUMBER_INT : state : NUMBER_END;
+    case NUMBER_DOT:
+        return tembril_isdigit(ch) ? NUMBER_FRAC : NUMBER_END;
+    case NUMBER_E:
+        if (ch == '+' || ch == '-') return NUMBER_ESIGN;
+        /* fall through */
+    case NUMBER_ESIGN:
+    case NUMBER_EXP:
+        return tembril_isdigit(ch) ? NUMBER_EXP : NUMBER_END;
+    case NUMBER_HEX:
+        if (ch == '.') return NUMBER_HEXDOT;
+        return tembril_ishexdigit(ch) ? NUMBER_HEXINT : NUMBER_END;
+    case NUMBER_HEXINT:
+        if (ch == '.') return NUMBER_HEXFRAC;
+        /* fall through */
+    case NUMBER_HEXFRAC:
+        if (lower == 'p') return NUMBER_E;
+        return tembril_ishexdigit(ch) ? state : NUMBER_END;
+    case NUMBER_HEXDOT:
+        return tembril_ishexdigit(ch) ? NUMBER_HEXFRAC : NUMBER_END;
+    }
+    return NUMBER_END;
+}
+
+/* Whether a number ending in state is a word left unfinished ("in", "infin", "na"). */
+bool tembril_partword(int state)
+{
+    if (state >= NUMBER_NAN) return state != NUMBER_NAN + 3;
+    return state >= NUMBER_INF && state != NUMBER_INF + 3 && state != NUMBER_INF + 8;
+}
+
+/* Reads one number as glibc's scanf "%f" does: white space skipped, then the longest text
+   that begins a number, the character after it left in the stream. That text fails when
+   nothing of it converts, when it is "0x" without a digit, and when it is a word left
+   unfinished, whose mismatching character is then taken too. The runtime's own scanf lacks
+   inf, nan and hexadecimal forms, and MinGW's takes a heap block per call; its strtof reads
+   them all from our buffer without one. */
+bool tembril_scanfloat(FILE *f, float *value)
+{
+    int ch;
+    do ch = getc(f);
+    while (ch == ' ' || (ch >= '\t' && ch <= '\r'));
+    char text[NUMBER_SIZE];
+    int length = 0, state = NUMBER_START, last = NUMBER_START;
+    bool fits = true;
+    while (ch != EOF && (state = tembril_numberstep(last, ch)) != NUMBER_END) {
+        if (length < NUMBER_SIZE - 1)
+            text[length++] = (char)ch;
+        else
+            fits = false;
+        last = state;
+        ch = getc(f);
+    }
+    bool partword = tembril_partword(last);
+    if (ch != EOF && !partword) ungetc(ch, f);
+    if (!fits || length == 0 || partword || last == NUMBER_HEX) return false;
+    text[length] = 0;
+    char *end;
+    float number = __mingw_strtof(text, &end);
+    if (end == text) return false;
+    *value = number;
+    return true;
+}
+
+/* Reads a cell's four numbers in the file's order, each stored as it is read. */
+bool tembril_scancell(FILE *f, t_cell *c)
+{
+    return tembril_scanfloat(f, &c->delay) && tembril_scanfloat(f, &c->duration) &&
+           tembril_scanfloat(f, &c->weight) && tembril_scanfloat(f, &c->velocity);
+}
+
 #else
 
 /* Links followed from the target before giving up, as the system does for a path. */
@@ -429,6 +553,13 @@ void tembril_remove(const char *name)
 void tembril_closefd(int fd)
 {
     close(fd);
+}
+
+/* Reads a cell's four numbers in the file's order, each stored as it is read; glibc's scanf
+   knows every form printf writes. */
+bool tembril_scancell(FILE *f, t_cell *c)
+{
+    return fscanf(f, "%f%f%f%f", &c->delay, &c->duration, &c->weight, &c->velocity) == 4;
 }
 
 #endif
@@ -561,7 +692,7 @@ void tembril_read(t_tembril *x, t_symbol *s)
     for (int i = 0; i < TEMBRIL_NOTES; i++) {
         for (int j = 0; j < TEMBRIL_NOTES; j++) {
             t_cell *c = &x->cells[i][j];
-            if (fscanf(f, "%f%f%f%f", &c->delay, &c->duration, &c->weight, &c->velocity) < 4) {
+            if (!tembril_scancell(f, c)) {
                 tembril_fileerror(0, s->s_name, "read error");
                 break;
             }

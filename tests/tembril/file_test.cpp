@@ -145,6 +145,56 @@ TEST_F(Tembril, ReadAcceptsAnyWhiteSpaceAndNumberForm)
     }
 }
 
+/* Every form a number may take in a file reads the same on every system: hexadecimal, the
+   words in any case, long texts of digits, and a letter "e" or "p" without its exponent (the
+   number before it counts, as glibc's scanf has it). None of them costs more heap than a plain
+   table. Written back truncated, as every table is. */
+TEST_F(Tembril, ReadTakesEveryNumberForm)
+{
+    const std::string zeros(100, '0'), digits(120, '7');
+    struct Case {
+        const char *what;
+        std::string line, written;
+    };
+    const Case cases[] = {
+        {"hexadecimal", "0x10 0x1.8p4 -0x.8p1 0X1P-1", "   16    24    -1     0"},
+        {"words", "INF -Infinity NaN +inf", "2147483647 -2147483648     0 2147483647"},
+        {"tiny, signed zero, exponents", "1e-45 -0 0x1p+3 1E2", "    0     0     8   100"},
+        {"long texts", zeros + "42 " + digits + " -" + digits + " 0." + zeros + "1",
+         "   42 2147483647 -2147483648     0"},
+        {"exponent letters alone", "5e 6.5E 0x7p 8", "    5     6     7     8"},
+    };
+    for (const Case &c : cases) {
+        send("clear");
+        write_file(path("forms.txt"), table_text({{{40, 41}, c.line}}));
+        reset_allocations();
+        send("read forms.txt");
+        EXPECT_EQ(allocations(), READ_ALLOCATIONS) << c.what;
+        EXPECT_EQ(transcript(), std::vector<std::string>{}) << c.what;
+        send("write out.txt");
+        std::string text = read_file(path("out.txt"));
+        EXPECT_EQ(cell_line(text, 40, 41), c.written) << c.what;
+        EXPECT_EQ(cell_line(text, 40, 42), "    0     0     0     0") << c.what;
+    }
+}
+
+/* A number of 200 characters is more than any table needs. glibc's scanf takes it; on Windows
+   the reader's buffer holds 127, and the number fails its row like a malformed one. */
+TEST_F(Tembril, ANumberLongerThanTheBufferFailsItsRowOnWindows)
+{
+    load(every_cell("7 7 7 7"));
+    write_file(path("long.txt"), table_text({{{87, 87}, "1 2 3 " + std::string(199, '0') + "4"}}));
+    send("read long.txt");
+#ifdef _WIN32
+    EXPECT_EQ(transcript(), std::vector<std::string>{"0 t error: long.txt: read error"});
+    EXPECT_EQ(table().at(87, 87), (Cell{1, 2, 3, 7}));
+#else
+    EXPECT_EQ(transcript(), std::vector<std::string>{});
+    EXPECT_EQ(table().at(87, 87), (Cell{1, 2, 3, 4}));
+#endif
+    EXPECT_EQ(table().at(87, 86), (Cell{0, 0, 0, 0}));
+}
+
 TEST_F(Tembril, PartialReadsReplaceWhatWasRead)
 {
     std::string full = table_text(every_cell("1 2 3 4"));
@@ -155,6 +205,9 @@ TEST_F(Tembril, PartialReadsReplaceWhatWasRead)
     letter.replace(at, 7, "1 2 x 4");
     std::string dot = full;
     dot.replace(0, 7, "1 2 3 .");
+    std::string word = full, hex = full;
+    word.replace(0, 7, "1 2 in4");
+    hex.replace(0, 7, "1 2 0xg");
 
     struct Case {
         const char *what;
@@ -178,6 +231,15 @@ TEST_F(Tembril, PartialReadsReplaceWhatWasRead)
              if (i == 0) return j == 0 ? Cell{1, 2, 3, 7} : OLD;
              return NEW;
          }},
+        /* an unfinished word takes the character that ends it, here the 4 */
+        {"a word cut short in row 0", word, 1,
+         [&](int i, int j) {
+             if (i == 0) return j == 0 ? Cell{1, 2, 7, 7} : OLD;
+             return NEW;
+         }},
+        /* "0x" without a digit fails its weight and leaves the "g", which stops every row */
+        {"0x without a digit in row 0", hex, 88,
+         [&](int i, int j) { return i == 0 && j == 0 ? Cell{1, 2, 7, 7} : OLD; }},
     };
     for (const Case &c : cases) {
         load(every_cell("7 7 7 7"));
