@@ -30,6 +30,14 @@ if [ -n "$need" ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# A suite under wine. On a loaded machine wine's client can lose its connection to the wine
+# server ("wine client error:0: recvmsg: Connection reset by peer"), which fails a test that
+# never ran: the tests that failed run once more, one at a time, and one that fails again
+# fails the run.
+wine_ctest() {
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" ||
+    ctest --test-dir "$1" --output-on-failure --rerun-failed
+}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 
@@ -75,11 +83,11 @@ case "$what" in
     cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=$win -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DPDTRIO_REFERENCE_BUILD="$PWD/build"
     cmake --build build-win -j "$jobs"
-    ctest --test-dir build-win --output-on-failure -j "$jobs"
+    wine_ctest build-win
     cmake -S . -B build-win-64 -DCMAKE_TOOLCHAIN_FILE=$win -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPD_FLOATSIZE=64 \
       -DPDTRIO_REFERENCE_BUILD="$PWD/build-64" -DPDTRIO_OTHER_BUILD="$PWD/build-win"
     cmake --build build-win-64 -j "$jobs"
-    ctest --test-dir build-win-64 --output-on-failure -j "$jobs"
+    wine_ctest build-win-64
     # The demos under wine, each from a copy in a scratch folder as above: their transcripts
     # and the files they write beside themselves, byte for byte those of Linux.
     scratch=$(mktemp -d)
