@@ -19,7 +19,6 @@ namespace {
 
 /* Debian 10 and the Raspberry Pi OS of its time ship glibc 2.28. */
 const int GLIBC_MAJOR = 2, GLIBC_MINOR = 28;
-bool any_glibc = false; /* --any-glibc: a plug-in only the tests load, on the build machine */
 
 std::vector<std::string> problems;
 std::string newest_glibc; /* the newest GLIBC_ version the file asks for */
@@ -159,7 +158,7 @@ template <class E> bool check(const std::vector<char> &file, const std::set<std:
                     if (const char *why = forbidden_import(name)) problem("imports '" + name + "' from " + why);
                     auto v = versym && k < nversym ? versions.find(versym[k] & 0x7fff) : versions.end();
                     long major, minor;
-                    if (!any_glibc && v != versions.end() && newer_than_ceiling(v->second, &major, &minor))
+                    if (v != versions.end() && newer_than_ceiling(v->second, &major, &minor))
                         problem("imports '" + name + "' at " + v->second + ", newer than GLIBC_" +
                                 std::to_string(GLIBC_MAJOR) + "." + std::to_string(GLIBC_MINOR));
                 } else if (vis == STV_DEFAULT || vis == STV_PROTECTED) {
@@ -200,13 +199,8 @@ bool check(const std::vector<char> &file, const std::set<std::string> &exports)
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && strcmp(argv[1], "--any-glibc") == 0) {
-        any_glibc = true;
-        argc--;
-        argv++;
-    }
     if (argc < 3) {
-        fprintf(stderr, "usage: elfcheck [--any-glibc] PLUGIN EXPORT...\n");
+        fprintf(stderr, "usage: elfcheck PLUGIN EXPORT...\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);

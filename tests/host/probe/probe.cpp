@@ -8,7 +8,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <dlfcn.h>
+#include <link.h>
 #include <sched.h>
 #include <time.h>
 #endif
@@ -71,10 +71,33 @@ void probe_postrandom(void)
     post("probe: random %ld", random());
 }
 
+/* The loaded object one of whose segments holds addr: dl_iterate_phdr, which glibc has had
+   since 2.2.5, where dladdr moved to a 2.34 symbol version that older systems lack. */
+struct probe_search {
+    const void *addr;
+    const char *file;
+};
+
+int probe_holds(struct dl_phdr_info *info, size_t, void *data)
+{
+    probe_search *search = (probe_search *)data;
+    uintptr_t a = (uintptr_t)search->addr;
+    for (int i = 0; i < info->dlpi_phnum; i++) {
+        const ElfW(Phdr) *ph = &info->dlpi_phdr[i];
+        uintptr_t start = info->dlpi_addr + ph->p_vaddr;
+        if (ph->p_type == PT_LOAD && a >= start && a - start < ph->p_memsz) {
+            search->file = info->dlpi_name;
+            return 1;
+        }
+    }
+    return 0;
+}
+
 void probe_binaryfile(char *buf, size_t size)
 {
-    Dl_info info;
-    snprintf(buf, size, "%s", dladdr((void *)probe_binaryfile, &info) && info.dli_fname ? info.dli_fname : "?");
+    probe_search search = {(const void *)probe_binaryfile, 0};
+    dl_iterate_phdr(probe_holds, &search);
+    snprintf(buf, size, "%s", search.file && *search.file ? search.file : "?");
 }
 #endif
 
