@@ -30,7 +30,8 @@ struct Words {
     {
         for (const hostsim::Word &word : hostsim::split_words(text)) {
             const std::string &t = word.text;
-            if (t[0] == '#' && t != "#nan" && t != "#inf" && t != "#-inf") {
+            double v;
+            if (t[0] == '#' && !hostsim::number_word(t, v)) {
                 line.erase(word.at);
                 break;
             }
@@ -46,11 +47,6 @@ struct Words {
         return s;
     }
 };
-
-bool special_number(const std::string &word)
-{
-    return word == "#nan" || word == "#inf" || word == "#-inf";
-}
 
 /* $1 and the like take their value from the message that reaches a message box; a script's
    send is the box clicked, with no message to take it from. */
@@ -70,7 +66,7 @@ struct Runner {
     pdscript::LineFn out;
     pdscript::Result result{{}, "", 0, {}};
     std::string error; /* set by a command that finds its line malformed */
-    int line = 0; /* the script line running */
+    int lineno = 0; /* the script line running */
     bool ticks = false; /* messages wait for the next DSP tick boundary */
     double script_ms = 0; /* with ticks on: the script's own time, which messages wait from */
 
@@ -92,7 +88,7 @@ struct Runner {
     }
     std::string where() const
     {
-        return name + ":" + std::to_string(line) + ": ";
+        return name + ":" + std::to_string(lineno) + ": ";
     }
     bool fail(const std::string &message)
     {
@@ -107,14 +103,14 @@ struct Runner {
     /* A number the script itself takes (a time, a count, a rate): finite. */
     bool number(const std::string &tok, double &v)
     {
-        if (!hostsim::number_word(tok, v) || special_number(tok)) return fail("bad number '" + tok + "'");
+        if (!hostsim::number_word(tok, v) || tok[0] == '#') return fail("bad number '" + tok + "'");
         return std::isfinite(v) || fail("number '" + tok + "' is out of range");
     }
-    /* A number handed to the plug-ins: #nan, #inf and #-inf stand for themselves, any other
-       number must stay finite as a t_float. */
+    /* A number word handed to the plug-ins: #nan, #inf and #-inf (the number words that
+       start with '#') stand for themselves, any other must stay finite as a t_float. */
     bool host_number(const std::string &tok, double &v)
     {
-        return special_number(tok) || std::isfinite((t_float)v) || fail("number '" + tok + "' is out of range");
+        return tok[0] == '#' || std::isfinite((t_float)v) || fail("number '" + tok + "' is out of range");
     }
     bool count(const std::string &tok, long &v, long max = 1L << 24)
     {
@@ -423,7 +419,7 @@ pdscript::Result pdscript::run(const std::string &text, const std::string &dir, 
     hostsim::set_patch_dir(dir);
     std::istringstream in(text);
     std::string line;
-    for (r.line = 1; std::getline(in, line); r.line++) {
+    for (r.lineno = 1; std::getline(in, line); r.lineno++) {
         Words l(line);
         if (l.w.empty()) continue;
         bool ok = r.exec(l);
