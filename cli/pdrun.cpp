@@ -1,6 +1,6 @@
 /* pdrun: plays a script against the real plug-ins on the headless host and prints the
    transcript (see pdscript.h). Exit status 0 clean, 1 host error seen (or one that ended
-   the run), 2 malformed script. */
+   the run; with --fail-on-error, any error line), 2 malformed script or command line. */
 #include "pdscript.h"
 
 #include "hostsim.h"
@@ -48,21 +48,46 @@ static std::string default_plugin_dir()
     return PLUGIN_DIR;
 }
 
+static const char USAGE[] = "usage: pdrun [--fail-on-error] [-p PLUGINDIR]... SCRIPT|-\n";
+
 static int usage()
 {
-    fprintf(stderr, "usage: pdrun [-p PLUGINDIR]... SCRIPT\n");
+    fputs(USAGE, stderr);
+    fputs("pdrun --help lists the options and commands\n", stderr);
     return 2;
+}
+
+static int help()
+{
+    fputs(USAGE, stdout);
+    fputs("Plays SCRIPT (- reads it from standard input) against the plug-ins on a headless host\n"
+          "and prints what happens, one line per outlet message, console line and array redraw.\n"
+          "  -p PLUGINDIR       look for plug-ins there, before the search path (may be repeated;\n"
+          "                     default: the build directory pdrun is in)\n"
+          "  --fail-on-error    exit 1 when any error line was printed, and write each one to\n"
+          "                     stderr after the script line that caused it: SCRIPT:LINE: ...\n"
+          "  --help             print this and exit\n"
+          "Exit status: 0 clean, 1 a HOST ERROR (or, with --fail-on-error, any error line),\n"
+          "2 a malformed script line or command line.\n"
+          "Commands, one per line; a word starting with # begins a comment:\n",
+          stdout);
+    fputs(pdscript::commands_help().c_str(), stdout);
+    return 0;
 }
 
 int main(int argc, char **argv)
 {
     std::vector<std::string> dirs;
     std::string script;
+    bool fail_on_error = false;
     for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "-p")) {
+        if (!strcmp(argv[i], "--help")) return help();
+        if (!strcmp(argv[i], "--fail-on-error")) {
+            fail_on_error = true;
+        } else if (!strcmp(argv[i], "-p")) {
             if (++i == argc) return usage();
             dirs.push_back(argv[i]);
-        } else if (argv[i][0] == '-' || !script.empty()) {
+        } else if ((argv[i][0] == '-' && argv[i][1]) || !script.empty()) {
             return usage();
         } else {
             script = argv[i];
@@ -76,6 +101,9 @@ int main(int argc, char **argv)
         fputc('\n', stdout);
     });
     fflush(stdout);
+    if (fail_on_error)
+        for (const std::string &e : r.errors) fprintf(stderr, "%s\n", e.c_str());
     if (!r.error.empty()) fprintf(stderr, "%s\n", r.error.c_str());
+    if (fail_on_error && r.status == 0 && !r.errors.empty()) return 1;
     return r.status;
 }

@@ -1,10 +1,15 @@
 /* The script interpreter behind pdrun, for the runner and for tests: plays a plain-text
    script against the real plug-ins on the headless host and returns the transcript.
 
-   Script: one command per line; blank lines and lines starting with '#' are skipped.
+   Script: one command per line. A word starting with '#' (other than #nan, #inf and #-inf)
+   begins a comment to the end of the line, so a line starting with one is skipped, as are
+   blank lines.
      create NAME CLASS [ARGS...]   make an instance of CLASS with creation arguments
      send NAME[:INLET] [MESSAGE]   message-box text to inlet INLET (default 0): "slide 3 500 60",
-                                   "60 80" (list), "60" (float), nothing (bang); #nan #inf #-inf
+                                   "60 80" (list), "60" (float), nothing (bang); #nan #inf #-inf.
+                                   "a, b" sends a then b there; "; NAME b" sends b to what is
+                                   bound to NAME (pd_bind); a text starting with ';' needs no
+                                   instance. $1 (no incoming message) is a malformed line
      connect A OUTLET B INLET      A's outlet feeds B's inlet
      delete NAME                   free the instance, as deleting it from a patch does
      advance MS                    run logical time MS ms forward, firing clocks on the way
@@ -31,8 +36,9 @@
    "0 - error: ...", "0 v pd_error: ...", "0 z redraw: freqs", "0 - HOST ERROR: ..."),
    plus "<ms> - array NAME: v0 v1 ..." for show and the bare text for echo.
 
-   A malformed line (unknown command, wrong argument count, bad number, unknown instance or
-   array, missing file) stops the run: error is "SCRIPT:LINE: message" and status 2.
+   A malformed line (unknown command, wrong argument count, bad or out-of-range number,
+   unknown instance or array, missing file, $N in a send) stops the run before it does
+   anything: error is "SCRIPT:LINE: message" and status 2.
    A HOST ERROR that would crash the real host (hostsim::stopped(): a null outlet or clock,
    a freed instance or clock used again) ends the run after that line: error is
    "SCRIPT:LINE: run ended by a HOST ERROR" and status 1.
@@ -53,6 +59,9 @@ struct Result {
     std::vector<std::string> transcript; /* one line each, without line feed */
     std::string error;                   /* "SCRIPT:LINE: message", or empty */
     int status;                          /* 0 clean, 1 host error seen, 2 malformed line */
+    std::vector<std::string> errors;     /* "SCRIPT:LINE: " and each error, pd_error and HOST
+                                            ERROR line of the transcript, LINE the one that
+                                            caused it */
 };
 
 using LineFn = std::function<void(const std::string &)>;
@@ -62,8 +71,12 @@ using LineFn = std::function<void(const std::string &)>;
 Result run(const std::string &text, const std::string &dir = ".", const std::string &name = "script",
            const LineFn &out = nullptr);
 
-/* Reads and runs a script file; relative paths are taken from the file's directory. */
+/* Reads and runs a script file; relative paths are taken from the file's directory. "-"
+   reads standard input, named "<stdin>", with paths taken from the current directory. */
 Result run_file(const std::string &path, const LineFn &out = nullptr);
+
+/* The commands, one line each: usage and what it does. */
+std::string commands_help();
 
 /* Forward DFT of a sum of cosines, as the spectrum command writes it: re and im get N
    values each; parts holds BIN AMP PHASE triples. */

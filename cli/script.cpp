@@ -4,16 +4,23 @@
 
 #include "hostsim.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace {
 
 /* The words of one line, with where each starts, so a command can take the rest of the
-   line verbatim (a message, an echo text). */
+   line verbatim (a message, an echo text). A word starting with '#' begins a comment that
+   runs to the end of the line, after any command alike; the three number words #nan, #inf
+   and #-inf are words, not comments. */
 struct Words {
     std::string line;
     std::vector<std::string> w;
@@ -21,15 +28,15 @@ struct Words {
 
     explicit Words(const std::string &text) : line(text)
     {
-        size_t i = 0;
-        while (i < line.size()) {
-            while (i < line.size() && isspace((unsigned char)line[i])) i++;
-            if (i >= line.size()) break;
-            size_t j = i;
-            while (j < line.size() && !isspace((unsigned char)line[j])) j++;
-            w.push_back(line.substr(i, j - i));
-            at.push_back(i);
-            i = j;
+        for (const hostsim::Word &word : hostsim::split_words(text)) {
+            const std::string &t = word.text;
+            double v;
+            if (t[0] == '#' && !hostsim::number_word(t, v)) {
+                line.erase(word.at);
+                break;
+            }
+            w.push_back(t);
+            at.push_back(word.at);
         }
     }
     std::string rest(size_t k) const /* the text from word k on */
@@ -41,24 +48,25 @@ struct Words {
     }
 };
 
-bool parse_number(const std::string &tok, double &v, bool finite_only)
+/* $1 and the like take their value from the message that reaches a message box; a script's
+   send is the box clicked, with no message to take it from. */
+bool has_dollar(const std::string &word)
 {
-    if (!finite_only) {
-        if (tok == "#nan") return v = NAN, true;
-        if (tok == "#inf") return v = INFINITY, true;
-        if (tok == "#-inf") return v = -INFINITY, true;
-    }
-    char *end = nullptr;
-    v = strtod(tok.c_str(), &end);
-    return !tok.empty() && end && *end == 0 && std::isfinite(v) &&
-           tok.find_first_of("xXnNiI") == std::string::npos;
+    for (size_t i = 0; i + 1 < word.size(); i++)
+        if (word[i] == '$' && isdigit((unsigned char)word[i + 1])) return true;
+    return false;
 }
+
+/* Logical time is a double count of time units: past 2^53 of them (about 20 years) two
+   neighbouring units are the same number, and the time no longer moves by small steps. */
+const double MAX_MS = 9007199254740992.0 / hostsim::TIME_UNITS_PER_MS;
 
 struct Runner {
     std::string dir, name;
     pdscript::LineFn out;
-    pdscript::Result result{{}, "", 0};
+    pdscript::Result result{{}, "", 0, {}};
     std::string error; /* set by a command that finds its line malformed */
+    int lineno = 0; /* the script line running */
     bool ticks = false; /* messages wait for the next DSP tick boundary */
     double script_ms = 0; /* with ticks on: the script's own time, which messages wait from */
 
@@ -67,9 +75,20 @@ struct Runner {
         result.transcript.push_back(line);
         if (out) out(line);
     }
+    /* Each error line is also kept with the script line that caused it. */
     void flush()
     {
-        for (const hostsim::Event &e : hostsim::take_events()) emit(hostsim::format_event(e));
+        for (const hostsim::Event &e : hostsim::take_events()) {
+            std::string text = hostsim::format_event(e);
+            if (e.kind == hostsim::Kind::Error || e.kind == hostsim::Kind::ObjectError ||
+                e.kind == hostsim::Kind::HostError)
+                result.errors.push_back(where() + text);
+            emit(text);
+        }
+    }
+    std::string where() const
+    {
+        return name + ":" + std::to_string(lineno) + ": ";
     }
     bool fail(const std::string &message)
     {
@@ -81,9 +100,17 @@ struct Runner {
         return p.empty() || p[0] == '/' || dir.empty() ? p : dir + "/" + p;
     }
 
+    /* A number the script itself takes (a time, a count, a rate): finite. */
     bool number(const std::string &tok, double &v)
     {
-        return parse_number(tok, v, true) || fail("bad number '" + tok + "'");
+        if (!hostsim::number_word(tok, v) || tok[0] == '#') return fail("bad number '" + tok + "'");
+        return std::isfinite(v) || fail("number '" + tok + "' is out of range");
+    }
+    /* A number word handed to the plug-ins: #nan, #inf and #-inf (the number words that
+       start with '#') stand for themselves, any other must stay finite as a t_float. */
+    bool host_number(const std::string &tok, double &v)
+    {
+        return tok[0] == '#' || std::isfinite((t_float)v) || fail("number '" + tok + "' is out of range");
     }
     bool count(const std::string &tok, long &v, long max = 1L << 24)
     {
@@ -116,7 +143,8 @@ struct Runner {
         std::vector<t_float> values;
         for (const std::string &t : toks) {
             double v;
-            if (!parse_number(t, v, false)) return fail(where + "bad number '" + t + "'");
+            if (!hostsim::number_word(t, v)) return fail(where + "bad number '" + t + "'");
+            if (!host_number(t, v)) return fail(where + error);
             values.push_back((t_float)v);
         }
         size_t size = hostsim::array_words(arr)->size();
@@ -134,19 +162,76 @@ struct Runner {
         hostsim::create(l.w[2], l.rest(3), who);
         return true;
     }
+    /* One message of a message box's text: to the instance, or to a receiver name. */
+    struct Message {
+        std::string receiver; /* empty: the instance's inlet */
+        std::vector<t_atom> atoms;
+    };
+    /* Message-box text as messages, in order: a ',' ends a message and starts another to
+       the same place; a ';' starts a message to the receiver its next word names. An empty
+       message sends nothing, but text with no words at all is a bang. */
+    bool messages(const std::string &text, std::vector<Message> &out)
+    {
+        std::vector<hostsim::Word> words = hostsim::split_words(text, true);
+        if (words.empty()) {
+            out.push_back(Message{"", {}});
+            return true;
+        }
+        Message m;
+        bool naming = false; /* the word after a ';' names the receiver */
+        for (const hostsim::Word &word : words) {
+            const std::string &t = word.text;
+            if (t == "," || t == ";") {
+                if (!m.atoms.empty()) out.push_back(m);
+                m.atoms.clear();
+                if (t == ";") naming = true;
+                continue;
+            }
+            if (has_dollar(t)) return fail("'" + t + "' takes its value from an incoming message, and a send has none");
+            double v;
+            bool numeric = hostsim::number_word(t, v);
+            if (naming) {
+                if (numeric) return fail("bad receiver name '" + t + "'");
+                m.receiver = t;
+                naming = false;
+            } else if (!numeric) {
+                m.atoms.push_back(hostsim::satom(t.c_str()));
+            } else if (host_number(t, v)) {
+                m.atoms.push_back(hostsim::fatom(v));
+            } else {
+                return false;
+            }
+        }
+        if (!m.atoms.empty()) out.push_back(m);
+        return true;
+    }
+    /* The instance's name ends at a ',' or ';' as any word of the text does; text that
+       starts with ';' needs no instance. The whole line is read before any of it is sent, so
+       a malformed line sends nothing. */
     bool send(const Words &l)
     {
-        std::string who = l.w[1], inlet = "0";
-        size_t colon = who.find(':');
-        if (colon != std::string::npos) {
-            inlet = who.substr(colon + 1);
-            who = who.substr(0, colon);
+        size_t cut = l.w[1].find_first_of(",;");
+        std::string who = l.w[1].substr(0, cut), inlet = "0";
+        std::string text = cut == std::string::npos ? l.rest(2) : l.rest(1).substr(cut);
+        t_pd *x = nullptr;
+        int n = 0;
+        if (!who.empty()) {
+            size_t colon = who.find(':');
+            if (colon != std::string::npos) {
+                inlet = who.substr(colon + 1);
+                who = who.substr(0, colon);
+            }
+            if (!instance(who, x) || !port(inlet, hostsim::inlet_count(x), who, "inlet", n)) return false;
         }
-        t_pd *x;
-        int n;
-        if (!instance(who, x) || !port(inlet, hostsim::inlet_count(x), who, "inlet", n)) return false;
+        std::vector<Message> list;
+        if (!messages(text, list)) return false;
+        for (const Message &m : list)
+            if (!x && m.receiver.empty()) return fail("a message before the first ';' needs an instance");
         if (ticks) hostsim::to_tick(script_ms);
-        hostsim::send(x, n, l.rest(2));
+        for (const Message &m : list) {
+            if (m.receiver.empty()) hostsim::send_message(x, n, m.atoms);
+            else hostsim::send_to(m.receiver, m.atoms);
+        }
         return true;
     }
     bool remove(const Words &l)
@@ -178,6 +263,8 @@ struct Runner {
         double ms;
         if (!number(l.w[1], ms)) return false;
         if (ms < 0) return fail("bad time '" + l.w[1] + "'");
+        if ((ticks ? script_ms : hostsim::now_ms()) + ms > MAX_MS)
+            return fail("bad time '" + l.w[1] + "': logical time would pass 2^53 units (about 20 years)");
         if (ticks) {
             script_ms += ms;
             hostsim::advance_to(script_ms);
@@ -189,7 +276,7 @@ struct Runner {
     bool sr(const Words &l)
     {
         double hz;
-        if (!number(l.w[1], hz)) return false;
+        if (!number(l.w[1], hz) || !host_number(l.w[1], hz)) return false;
         if (hz <= 0) return fail("bad sample rate '" + l.w[1] + "'");
         hostsim::set_samplerate((t_float)hz);
         return true;
@@ -238,6 +325,9 @@ struct Runner {
             parts.push_back(v);
         }
         pdscript::spectrum((int)n, parts, re, im);
+        for (size_t k = 0; k < re.size(); k++)
+            if (!std::isfinite((t_float)re[k]) || !std::isfinite((t_float)im[k]))
+                return fail("spectrum values out of range");
         for (const std::string &arr : {l.w[1], l.w[2]}) {
             if (hostsim::array_words(arr)) hostsim::array_resize(arr, (int)n);
             else hostsim::array_new(arr, (int)n);
@@ -264,42 +354,59 @@ struct Runner {
         return true;
     }
 
-    /* One line: false when it is malformed, with `error` saying why. */
-    bool exec(const Words &l)
-    {
-        struct Command {
-            const char *name;
-            size_t min, max; /* words after the command */
-            bool (Runner::*run)(const Words &);
-            const char *usage;
-        } commands[] = {
-            {"create", 2, SIZE_MAX, &Runner::create, "create NAME CLASS [ARGS...]"},
-            {"send", 1, SIZE_MAX, &Runner::send, "send NAME[:INLET] [MESSAGE...]"},
-            {"connect", 4, 4, &Runner::connect, "connect A OUTLET B INLET"},
-            {"delete", 1, 1, &Runner::remove, "delete NAME"},
-            {"ticks", 1, 1, &Runner::tickmode, "ticks on|off"},
-            {"advance", 1, 1, &Runner::advance, "advance MS"},
-            {"sr", 1, 1, &Runner::sr, "sr HZ"},
-            {"dir", 1, 1, &Runner::patchdir, "dir PATH"},
-            {"path", 1, 1, &Runner::searchpath, "path PATH"},
-            {"array", 2, 2, &Runner::make_array, "array NAME SIZE"},
-            {"fill", 2, SIZE_MAX, &Runner::fill, "fill NAME V0 V1 ..."},
-            {"readarray", 2, 2, &Runner::readarray, "readarray NAME FILE"},
-            {"spectrum", 6, SIZE_MAX, &Runner::spectrum, "spectrum RE IM N BIN AMP PHASE [BIN AMP PHASE ...]"},
-            {"show", 1, 2, &Runner::show, "show NAME [COUNT]"},
-            {"echo", 0, SIZE_MAX, &Runner::echo, "echo TEXT"},
-        };
-        for (const Command &c : commands) {
-            if (l.w[0] != c.name) continue;
-            size_t n = l.w.size() - 1;
-            if (n < c.min || n > c.max) return fail(std::string("wrong argument count; usage: ") + c.usage);
-            return (this->*c.run)(l);
-        }
-        return fail("unknown command '" + l.w[0] + "'");
-    }
+    bool exec(const Words &l);
 };
 
+struct Command {
+    const char *name;
+    size_t min, max; /* words after the command */
+    bool (Runner::*run)(const Words &);
+    const char *usage, *help;
+};
+
+const Command commands[] = {
+    {"create", 2, SIZE_MAX, &Runner::create, "create NAME CLASS [ARGS...]", "make an instance with creation arguments"},
+    {"send", 1, SIZE_MAX, &Runner::send, "send NAME[:INLET] [MESSAGE...]", "message-box text to an inlet (default 0)"},
+    {"connect", 4, 4, &Runner::connect, "connect A OUTLET B INLET", "A's outlet feeds B's inlet"},
+    {"delete", 1, 1, &Runner::remove, "delete NAME", "free the instance, as deleting it from a patch does"},
+    {"ticks", 1, 1, &Runner::tickmode, "ticks on|off", "on: each send waits for the next DSP tick"},
+    {"advance", 1, 1, &Runner::advance, "advance MS", "run logical time forward, firing clocks on the way"},
+    {"sr", 1, 1, &Runner::sr, "sr HZ", "the sample rate the objects see (default 44100)"},
+    {"dir", 1, 1, &Runner::patchdir, "dir PATH", "patch directory for later creates"},
+    {"path", 1, 1, &Runner::searchpath, "path PATH", "add a directory to the search path"},
+    {"array", 2, 2, &Runner::make_array, "array NAME SIZE", "make (or resize) a host array of zeros"},
+    {"fill", 2, SIZE_MAX, &Runner::fill, "fill NAME V0 V1 ...", "set its first values"},
+    {"readarray", 2, 2, &Runner::readarray, "readarray NAME FILE", "set its first values from a text file of numbers"},
+    {"spectrum", 6, SIZE_MAX, &Runner::spectrum, "spectrum RE IM N BIN AMP PHASE [BIN AMP PHASE ...]",
+     "RE and IM (N points): the DFT of a sum of cosines"},
+    {"show", 1, 2, &Runner::show, "show NAME [COUNT]", "print the array (its first COUNT values)"},
+    {"echo", 0, SIZE_MAX, &Runner::echo, "echo TEXT", "print TEXT"},
+};
+
+/* One line: false when it is malformed, with `error` saying why. */
+bool Runner::exec(const Words &l)
+{
+    for (const Command &c : commands) {
+        if (l.w[0] != c.name) continue;
+        size_t n = l.w.size() - 1;
+        if (n < c.min || n > c.max) return fail(std::string("wrong argument count; usage: ") + c.usage);
+        return (this->*c.run)(l);
+    }
+    return fail("unknown command '" + l.w[0] + "'");
+}
+
 } // namespace
+
+std::string pdscript::commands_help()
+{
+    std::string text;
+    for (const Command &c : commands) {
+        std::string usage = std::string("  ") + c.usage;
+        text += usage.size() < 34 ? usage + std::string(34 - usage.size(), ' ') + c.help + "\n"
+                                  : usage + "\n" + std::string(34, ' ') + c.help + "\n";
+    }
+    return text;
+}
 
 pdscript::Result pdscript::run(const std::string &text, const std::string &dir, const std::string &name,
                                const LineFn &out)
@@ -312,18 +419,18 @@ pdscript::Result pdscript::run(const std::string &text, const std::string &dir, 
     hostsim::set_patch_dir(dir);
     std::istringstream in(text);
     std::string line;
-    for (int number = 1; std::getline(in, line); number++) {
+    for (r.lineno = 1; std::getline(in, line); r.lineno++) {
         Words l(line);
-        if (l.w.empty() || l.w[0][0] == '#') continue;
+        if (l.w.empty()) continue;
         bool ok = r.exec(l);
         r.flush();
         if (!ok) {
-            r.result.error = name + ":" + std::to_string(number) + ": " + r.error;
+            r.result.error = r.where() + r.error;
             r.result.status = 2;
             return r.result;
         }
         if (hostsim::stopped()) {
-            r.result.error = name + ":" + std::to_string(number) + ": run ended by a HOST ERROR";
+            r.result.error = r.where() + "run ended by a HOST ERROR";
             r.result.status = 1;
             return r.result;
         }
@@ -332,13 +439,29 @@ pdscript::Result pdscript::run(const std::string &text, const std::string &dir, 
     return r.result;
 }
 
+/* Read as bytes, so that a script reads alike on every system (a '\r' before a line feed
+   is a space to the word splitter). A directory is refused before it is opened: Linux opens
+   one for reading and Windows does not, each with its own reason. */
 pdscript::Result pdscript::run_file(const std::string &path, const LineFn &out)
 {
-    std::ifstream in(path);
-    if (!in) return Result{{}, path + ": can't open", 2};
-    std::stringstream text;
-    text << in.rdbuf();
+    if (path == "-") {
+        std::stringstream text;
+        text << std::cin.rdbuf();
+        return run(text.str(), ".", "<stdin>", out);
+    }
+    std::string bare = path; /* Windows' stat refuses a directory named with a slash at its end */
+    while (bare.size() > 1 && (bare.back() == '/' || bare.back() == '\\')) bare.pop_back();
+    struct stat st;
+    if (stat(bare.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Result{{}, path + ": is a directory, not a script", 2, {}};
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f) return Result{{}, path + ": can't open (" + strerror(errno) + ")", 2, {}};
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    bool failed = ferror(f) != 0;
+    fclose(f);
+    if (failed) return Result{{}, path + ": can't read", 2, {}};
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    return run(text.str(), dir, path, out);
+    return run(text, dir, path, out);
 }

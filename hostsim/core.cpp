@@ -286,43 +286,85 @@ void connect(t_pd *src, int outlet, t_pd *dst, int inlet)
 
 /* ---- messages ---- */
 
-std::vector<t_atom> parse_atoms(const std::string &text)
+std::vector<Word> split_words(const std::string &text, bool separators)
 {
-    std::vector<t_atom> atoms;
+    auto ends = [separators](char ch) {
+        return isspace((unsigned char)ch) || (separators && (ch == ',' || ch == ';'));
+    };
+    std::vector<Word> words;
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && isspace((unsigned char)text[i])) i++;
         if (i >= text.size()) break;
-        size_t j = i;
-        while (j < text.size() && !isspace((unsigned char)text[j])) j++;
-        std::string tok = text.substr(i, j - i);
+        size_t j = i + 1;
+        if (!ends(text[i]))
+            while (j < text.size() && !ends(text[j])) j++;
+        words.push_back(Word{text.substr(i, j - i), i});
         i = j;
-        if (tok == "#nan") { atoms.push_back(fatom(NAN)); continue; }
-        if (tok == "#inf") { atoms.push_back(fatom(INFINITY)); continue; }
-        if (tok == "#-inf") { atoms.push_back(fatom(-INFINITY)); continue; }
-        char *end = nullptr;
-        double d = strtod(tok.c_str(), &end);
-        /* as in a message box, "nan", "inf" and hexadecimal stay symbols */
-        bool numeric = end && *end == 0 && tok.find_first_of("nNiIxX") == std::string::npos;
-        atoms.push_back(numeric ? fatom(d) : satom(tok.c_str()));
+    }
+    return words;
+}
+
+bool number_word(const std::string &word, double &v)
+{
+    if (word == "#nan") return v = NAN, true;
+    if (word == "#inf") return v = INFINITY, true;
+    if (word == "#-inf") return v = -INFINITY, true;
+    /* as in a message box, "nan", "inf" and hexadecimal stay symbols */
+    if (word.empty() || word.find_first_of("nNiIxX") != std::string::npos) return false;
+    char *end = nullptr;
+    v = strtod(word.c_str(), &end);
+    return end && *end == 0;
+}
+
+std::vector<t_atom> parse_atoms(const std::string &text)
+{
+    std::vector<t_atom> atoms;
+    for (const Word &w : split_words(text)) {
+        double d;
+        atoms.push_back(number_word(w.text, d) ? fatom(d) : satom(w.text.c_str()));
     }
     return atoms;
 }
 
+/* A message as a selector and its arguments, as a message box sends it: a symbol first is
+   the selector, one float is a float, several atoms starting with a float are a list, no
+   atoms a bang. */
+static t_symbol *take_selector(std::vector<t_atom> &atoms)
+{
+    if (atoms.empty()) return &s_bang;
+    if (atoms[0].a_type != A_SYMBOL) return atoms.size() == 1 ? &s_float : &s_list;
+    t_symbol *sel = atoms[0].a_w.w_symbol;
+    atoms.erase(atoms.begin());
+    return sel;
+}
+
+void send_message(t_pd *x, int inlet, const std::vector<t_atom> &message)
+{
+    std::vector<t_atom> atoms = message;
+    t_symbol *sel = take_selector(atoms);
+    send(x, inlet, sel, atoms);
+}
+
 void send(t_pd *x, int inlet, const std::string &message)
 {
-    std::vector<t_atom> atoms = parse_atoms(message);
-    if (atoms.empty()) {
-        send(x, inlet, &s_bang, {});
-    } else if (atoms[0].a_type == A_SYMBOL) {
-        t_symbol *sel = atoms[0].a_w.w_symbol;
-        atoms.erase(atoms.begin());
-        send(x, inlet, sel, atoms);
-    } else if (atoms.size() == 1) {
-        send(x, inlet, &s_float, atoms);
-    } else {
-        send(x, inlet, &s_list, atoms);
+    send_message(x, inlet, parse_atoms(message));
+}
+
+/* s_thing is what pd_bind left there: the one object bound, or the list that reaches every
+   one of them. */
+void send_to(const std::string &name, const std::vector<t_atom> &message)
+{
+    HostCode host;
+    if (hs::stopped) return;
+    t_pd *thing = gensym(name.c_str())->s_thing;
+    if (!thing) {
+        record(Kind::Error, nullptr, name + ": no such object");
+        return;
     }
+    std::vector<t_atom> atoms = message;
+    t_symbol *sel = take_selector(atoms);
+    hs::dispatch(thing, sel, (int)atoms.size(), atoms.empty() ? nullptr : atoms.data());
 }
 
 void send(t_pd *x, const std::string &message)

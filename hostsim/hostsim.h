@@ -88,6 +88,26 @@ void send(t_pd *x, int inlet, t_symbol *sel, const std::vector<t_atom> &args);
    "" (bang). Tokens "#nan", "#inf" and "#-inf" make those floats. */
 void send(t_pd *x, int inlet, const std::string &message);
 void send(t_pd *x, const std::string &message);
+/* The same from atoms: a symbol first is the selector, one float a float, several atoms
+   starting with a float a list, none a bang. */
+void send_message(t_pd *x, int inlet, const std::vector<t_atom> &message);
+/* As a message box's "; NAME message" does: the message (its selector taken as above) goes
+   to what is bound to NAME with pd_bind, every object bound to it, the latest bound first;
+   with nothing bound, the error line "NAME: no such object". */
+void send_to(const std::string &name, const std::vector<t_atom> &message);
+
+/* Text as a message box reads it, one word for each run of characters between spaces; with
+   `separators`, a ',' or ';' also ends a word and is a word of its own. */
+struct Word {
+    std::string text;
+    size_t at; /* where the word starts in the text */
+};
+std::vector<Word> split_words(const std::string &text, bool separators = false);
+/* A message box's number rule: a word is a number when strtod reads all of it and it is not
+   hexadecimal, "inf" or "nan" in any spelling (those stay symbols), or when it is "#nan",
+   "#inf" or "#-inf". v gets its value, infinite when it is too large for a double. */
+bool number_word(const std::string &word, double &v);
+/* The words of a text as atoms, by the number rule; ',' and ';' are not separators here. */
 std::vector<t_atom> parse_atoms(const std::string &text);
 
 /* Downstream of an outlet: a callback that runs inside the outlet call, after the event is

@@ -1,11 +1,19 @@
 # Runs pdrun on a script and compares its stdout with an expected transcript file, its exit
 # status with STATUS and, when ERROR is given, its stderr with that one line.
-#   cmake -DRUN=run-on-target -DPDRUN=... -DSCRIPT=name.pdrun -DEXPECTED=name.expected -DSTATUS=0 [-DERROR=...] -P pdrun_check.cmake
-# The script is run from its own directory under its file name, as the error line shows it.
+#   cmake -DRUN=run-on-target -DPDRUN=... -DSCRIPT=name.pdrun -DEXPECTED=name.expected -DSTATUS=0
+#         [-DERROR=...] [-DOPTIONS="--opt ..."] [-DSTDIN=1] -P pdrun_check.cmake
+# The script is run from its own directory under its file name, as the error line shows it,
+# after the OPTIONS; with STDIN, pdrun reads it from standard input ("-").
 get_filename_component(dir "${SCRIPT}" DIRECTORY)
 get_filename_component(file "${SCRIPT}" NAME)
-execute_process(COMMAND "${RUN}" "${PDRUN}" "${file}" WORKING_DIRECTORY "${dir}"
-  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+separate_arguments(options UNIX_COMMAND "${OPTIONS}")
+if(STDIN)
+  execute_process(COMMAND "${RUN}" "${PDRUN}" ${options} - WORKING_DIRECTORY "${dir}" INPUT_FILE "${SCRIPT}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+else()
+  execute_process(COMMAND "${RUN}" "${PDRUN}" ${options} "${file}" WORKING_DIRECTORY "${dir}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+endif()
 file(READ "${EXPECTED}" want)
 set(problems "")
 if(NOT out STREQUAL want)

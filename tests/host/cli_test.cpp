@@ -1,6 +1,6 @@
-/* The script interpreter behind pdrun: scripts beside their transcripts, the patch
-   directory, runs ended by a HOST ERROR or stopped by a malformed line with its number,
-   and the spectrum arithmetic. */
+/* The script interpreter behind pdrun: scripts beside their transcripts, message-box text
+   and comments, the patch directory, runs ended by a HOST ERROR or stopped by a malformed
+   line with its number, error lines with theirs, and the spectrum arithmetic. */
 #include "script_check.h"
 
 #include <unistd.h>
@@ -18,6 +18,77 @@ TEST(Script, ProbeScriptGivesItsTranscript)
 TEST(Script, TicksOnDeliversMessagesAtTickBoundaries)
 {
     EXPECT_TRUE(script_matches(TEST_SOURCE_DIR "/scripts/ticks"));
+}
+
+/* A ',' starts another message to the same inlet, in order; a ';' a message to what the
+   next word names, bound with pd_bind (the probe's "bind"), the ',' after it staying with
+   that name. An empty message sends nothing. A word starting with '#' begins a comment,
+   except the number words. */
+TEST(Script, SendTakesMessageBoxText)
+{
+    hostsim::add_plugin_dir(PLUGIN_DIR);
+    struct Case {
+        const char *text;
+        std::vector<std::string> transcript;
+    } cases[] = {
+        /* the chord is held, then bang reports each voice, pitch first, the silent one as 0 */
+        {"create v vorlix 3\nsend v set 60 62, bang",
+         {"0 v outlet 1: float 60", "0 v outlet 0: float 0", "0 v outlet 1: float 62", "0 v outlet 0: float 1",
+          "0 v outlet 1: float 0", "0 v outlet 0: float 2"}},
+        {"create p probe\nsend p g 1 two, g,3,, ,g x",
+         {"0 p post: probe: g g 2: 1 two", "0 p post: probe: g g 0:", "0 p outlet 0: float 0", "0 p outlet 0: float 3",
+          "0 p post: probe: g g 1: x"}},
+        {"create p probe\ncreate q probe\nsend p bind foo\nsend q g 1; foo g 2, g 3; bar 4; foo 5",
+         {"0 q post: probe: g g 1: 1", "0 p post: probe: g g 1: 2", "0 p post: probe: g g 1: 3",
+          "0 - error: bar: no such object", "0 p outlet 0: float 0", "0 p outlet 0: float 5"}},
+        /* text that starts with ';' needs no instance; every object bound, the latest first */
+        {"create p probe\ncreate q probe\nsend p bind foo\nsend q bind foo\nsend ;foo g 6\nsend ; foo;",
+         {"0 q post: probe: g g 1: 6", "0 p post: probe: g g 1: 6"}},
+        {"create p probe\nsend p unbind foo; foo g 7", {"0 - error: foo: no such object"}},
+        {"create p probe # a probe\nsend p g 1 # two\n#send p g 2\necho a # b\nsend p #inf #not 2",
+         {"0 p post: probe: g g 1: 1", "a", "0 p outlet 0: float 0", "0 p outlet 0: float inf"}},
+    };
+    for (const Case &c : cases) {
+        pdscript::Result r = pdscript::run(c.text, ".", "t");
+        EXPECT_EQ(r.transcript, c.transcript) << c.text;
+        EXPECT_EQ(r.error, "") << c.text;
+        EXPECT_EQ(r.status, 0) << c.text;
+    }
+}
+
+/* Each error, pd_error and HOST ERROR line is kept with the line of the script that caused
+   it; information lines are not. */
+TEST(Script, ErrorLinesKeepTheirScriptLine)
+{
+    hostsim::add_plugin_dir(PLUGIN_DIR);
+    pdscript::Result r = pdscript::run("create p probe\nsend p console\nadvance 5\n\nsend p nosuch\nsend p delay #nan",
+                                       ".", "t");
+    EXPECT_EQ(r.errors, (std::vector<std::string>{
+                            "t:2: 0 p error: probe: global error",
+                            "t:2: 0 p pd_error: probe: attributed error",
+                            "t:5: 5 p pd_error: probe: no method for 'nosuch'",
+                            "t:6: 5 p HOST ERROR: clock_delay: delay is not a number; every clock already "
+                            "pending is stuck behind it",
+                        }));
+    EXPECT_EQ(r.status, 1);
+}
+
+/* A directory or a missing file is no script; the run does not start. */
+TEST(Script, ScriptFileMustBeAFile)
+{
+    struct Case {
+        std::string path, error;
+    } cases[] = {
+        {TEST_SOURCE_DIR "/scripts", TEST_SOURCE_DIR "/scripts: is a directory, not a script"},
+        {TEST_SOURCE_DIR "/scripts/", TEST_SOURCE_DIR "/scripts/: is a directory, not a script"},
+        {TEST_SOURCE_DIR "/scripts/none.pdrun", TEST_SOURCE_DIR "/scripts/none.pdrun: can't open (No such file or directory)"},
+    };
+    for (const Case &c : cases) {
+        pdscript::Result r = pdscript::run_file(c.path);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.status, 2) << c.path;
+        EXPECT_TRUE(r.transcript.empty()) << c.path;
+    }
 }
 
 /* The patch directory of a script run from a relative directory is still absolute. */
@@ -111,6 +182,33 @@ TEST(Script, MalformedLineStopsTheRunWithItsNumber)
         {"ticks 1", "t:1: bad mode '1'; usage: ticks on|off"},
         {"delete q", "t:1: unknown instance 'q'"},
         {"create p probe\ndelete p\nsend p 1", "t:3: unknown instance 'p'"},
+        /* a send is a message box clicked: no incoming message for $N, and nothing of a
+           malformed line is sent */
+        {"create p probe\nsend p g $1", "t:2: '$1' takes its value from an incoming message, and a send has none"},
+        {"create p probe\nsend p g 1, g a-$2", "t:2: 'a-$2' takes its value from an incoming message, and a send has none"},
+        {"create p probe\nsend p bind foo\nsend p 1; $1 2", "t:3: '$1' takes its value from an incoming message, and a send has none"},
+        {"create p probe\nsend p bind foo\nsend p 1; 7 g", "t:3: bad receiver name '7'"},
+        {"send , 1", "t:1: a message before the first ';' needs an instance"},
+        {"send 1; foo 2", "t:1: unknown instance '1'"},
+        {"send # p 1", "t:1: wrong argument count; usage: send NAME[:INLET] [MESSAGE...]"},
+        /* numbers no t_float holds, and times past what the host's clock can count */
+        {"create p probe\nsend p g 1e400", "t:2: number '1e400' is out of range"},
+        {"create p probe\nsend p bind foo\nsend ; foo 1, -1e400", "t:3: number '-1e400' is out of range"},
+        {"array a 2\nfill a 1 1e400", "t:2: number '1e400' is out of range"},
+        {"sr 1e400", "t:1: number '1e400' is out of range"},
+        {"advance 1e400", "t:1: number '1e400' is out of range"},
+        {"advance inf", "t:1: bad number 'inf'"},
+        {"advance 1e308", "t:1: bad time '1e308': logical time would pass 2^53 units (about 20 years)"},
+        {"advance 600000000000\nadvance 40000000000",
+         "t:2: bad time '40000000000': logical time would pass 2^53 units (about 20 years)"},
+        {"ticks on\nadvance 600000000000\nadvance 40000000000",
+         "t:3: bad time '40000000000': logical time would pass 2^53 units (about 20 years)"},
+        {"spectrum re im 8 1 1e308 0", "t:1: spectrum values out of range"},
+#if PD_FLOATSIZE == 32
+        {"create p probe\nsend p 1e39", "t:2: number '1e39' is out of range"},
+        {"array a 2\nfill a 1e39", "t:2: number '1e39' is out of range"},
+        {"sr 1e39", "t:1: number '1e39' is out of range"},
+#endif
     };
     for (const Case &c : cases) {
         pdscript::Result r = pdscript::run(std::string(c.text) + "\necho after", ".", "t");
