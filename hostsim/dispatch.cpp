@@ -166,8 +166,9 @@ static void inlet_no_method(_inlet *in, t_symbol *sel)
 /* A message arriving at an inlet after the main one. A float inlet has a float method
    only, storing the first atom (none stores 0); a symbol inlet a symbol method only (none
    stores the empty symbol). An inlet made with inlet_new for one selector forwards that
-   message, taken from a list as above, as its own selector; one made for no selector
-   forwards everything unchanged. */
+   message, taken from a list as above, as its own selector; one made for floats forwards a
+   list of several atoms whole, and the method takes what its codes ask for. One made for
+   no selector forwards everything unchanged. */
 static void inlet_receive(_inlet *in, t_symbol *sel, int argc, t_atom *argv)
 {
     t_symbol *as = list_as(sel, argc, argv);
@@ -191,6 +192,7 @@ static void inlet_receive(_inlet *in, t_symbol *sel, int argc, t_atom *argv)
             SETFLOAT(&a, argc >= 1 ? argv[0].a_w.w_float : 0);
             return hs::dispatch(in->dest, in->s2, 1, &a);
         }
+        if (in->s1 == &s_float && as == &s_list) return hs::dispatch(in->dest, in->s2, argc, argv);
         if (in->s1 == as && as == &s_symbol) {
             t_atom a;
             SETSYMBOL(&a, argc >= 1 && argv[0].a_type == A_SYMBOL ? argv[0].a_w.w_symbol : &s_);
