@@ -92,9 +92,9 @@ void set_patch_dir(const std::string &dir)
     state.run.patch_dir = hs::absolute(dir);
 }
 
-/* The instances are freed first, their free methods running as when a patch closes; the
-   names they and the arrays were bound to are left unbound (symbols outlive the run). The
-   rest of the run goes with the record; outside it, what the header keeps as data. */
+/* Frees the instances first, their free methods running as when a patch closes, and
+   unbinds the names they and the arrays were bound to (symbols outlive the run); then a new
+   run replaces the old one whole, and the header's own data goes back to its start. */
 void reset()
 {
     HostCode host;
