@@ -22,7 +22,7 @@ extern "C" void __sanitizer_install_malloc_and_free_hooks(void (*)(const volatil
 
 static void hs_on_malloc(const volatile void *, size_t)
 {
-    if (hs::counting) hs::allocs++;
+    if (hs::counting) hs::state.run.allocs++;
 }
 
 static void hs_on_free(const volatile void *) {}
@@ -40,19 +40,19 @@ void __libc_free(void *);
 
 void *malloc(size_t n)
 {
-    if (hs::counting) hs::allocs++;
+    if (hs::counting) hs::state.run.allocs++;
     return __libc_malloc(n);
 }
 
 void *calloc(size_t n, size_t m)
 {
-    if (hs::counting) hs::allocs++;
+    if (hs::counting) hs::state.run.allocs++;
     return __libc_calloc(n, m);
 }
 
 void *realloc(void *p, size_t n)
 {
-    if (hs::counting) hs::allocs++;
+    if (hs::counting) hs::state.run.allocs++;
     return __libc_realloc(p, n);
 }
 
@@ -63,7 +63,7 @@ void free(void *p)
 
 void *memalign(size_t align, size_t n)
 {
-    if (hs::counting) hs::allocs++;
+    if (hs::counting) hs::state.run.allocs++;
     return __libc_memalign(align, n);
 }
 

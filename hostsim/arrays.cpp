@@ -11,42 +11,22 @@ static _class make_host_class(const char *name)
     c.name = gensym(name);
     return c;
 }
-static _class g_garray_class_rec = make_host_class("array");
-t_class *garray_class = &g_garray_class_rec;
-
-/* What a symbol's s_thing points at while several objects are bound to it: messages to it
-   reach each of them. */
-struct HsBindlist {
-    t_pd pd;
-    t_symbol *name;
-};
-static _class g_bindlist_class_rec = make_host_class("bindlist");
-t_class *hs::bindlist_class = &g_bindlist_class_rec;
-
-/* Never destroyed, like the host itself: what the plug-ins hold stays reachable to the end. */
-static auto &g_bound = *new std::map<t_symbol *, std::vector<t_pd *>>; /* in binding order */
-static auto &g_bindlists = *new std::map<t_symbol *, HsBindlist *>;  /* one per name, kept */
-static auto &g_arrays = *new std::vector<_garray *>;
-
-/* Called once every instance is gone, so nothing bound is left alive. */
-void hs::reset_arrays()
-{
-    for (auto &b : g_bound) b.first->s_thing = nullptr;
-    g_bound.clear();
-    for (_garray *a : g_arrays) delete a;
-    g_arrays.clear();
-}
+/* The two classes of the host's own objects, fixed from the start. */
+static _class array_class_record = make_host_class("array");
+t_class *garray_class = &array_class_record;
+static _class bindlist_class_record = make_host_class("bindlist");
+t_class *hs::bindlist_class = &bindlist_class_record;
 
 /* s_thing after a change: nothing, the one object bound, or the list of several. */
 static void update_thing(t_symbol *s)
 {
-    std::vector<t_pd *> &v = g_bound[s];
+    std::vector<t_pd *> &v = state.run.bound[s];
     if (v.empty()) {
         s->s_thing = nullptr;
     } else if (v.size() == 1) {
         s->s_thing = v[0];
     } else {
-        HsBindlist *&b = g_bindlists[s];
+        HsBindlist *&b = state.bindlists[s];
         if (!b) b = new HsBindlist{bindlist_class, s};
         s->s_thing = &b->pd;
     }
@@ -54,9 +34,9 @@ static void update_thing(t_symbol *s)
 
 bool hs::bound_object(const void *x)
 {
-    for (const _garray *a : g_arrays)
+    for (const auto &a : state.run.arrays)
         if (&a->pd == x) return true;
-    for (const auto &b : g_bindlists)
+    for (const auto &b : state.bindlists)
         if (&b.second->pd == x) return true;
     return false;
 }
@@ -66,9 +46,9 @@ bool hs::bound_object(const void *x)
 void hs::dispatch_bindlist(t_pd *x, t_symbol *sel, int argc, t_atom *argv)
 {
     t_symbol *s = ((HsBindlist *)x)->name;
-    std::vector<t_pd *> targets = g_bound[s];
+    std::vector<t_pd *> targets = state.run.bound[s];
     for (size_t i = targets.size(); i-- > 0;) {
-        const std::vector<t_pd *> &now = g_bound[s];
+        const std::vector<t_pd *> &now = state.run.bound[s];
         bool still = false;
         for (t_pd *y : now) still = still || y == targets[i];
         if (still) hs::dispatch(targets[i], sel, argc, argv);
@@ -78,7 +58,7 @@ void hs::dispatch_bindlist(t_pd *x, t_symbol *sel, int argc, t_atom *argv)
 /* An instance freed while bound would leave its name pointing at freed memory. */
 void hs::check_unbound(const void *x)
 {
-    for (auto &b : g_bound) {
+    for (auto &b : state.run.bound) {
         std::vector<t_pd *> &v = b.second;
         for (size_t i = v.size(); i-- > 0;) {
             if (v[i] != x) continue;
@@ -93,8 +73,8 @@ void hs::check_unbound(const void *x)
 static _garray *lookup(const std::string &name)
 {
     t_symbol *s = gensym(name.c_str());
-    for (_garray *a : g_arrays)
-        if (a->name == s) return a;
+    for (const auto &a : state.run.arrays)
+        if (a->name == s) return a.get();
     return nullptr;
 }
 
@@ -103,14 +83,14 @@ extern "C" {
 void pd_bind(t_pd *x, t_symbol *s)
 {
     HostCode host;
-    g_bound[s].push_back(x);
+    state.run.bound[s].push_back(x);
     update_thing(s);
 }
 
 void pd_unbind(t_pd *x, t_symbol *s)
 {
     HostCode host;
-    auto &v = g_bound[s];
+    auto &v = state.run.bound[s];
     for (size_t i = 0; i < v.size(); i++)
         if (v[i] == x) { v.erase(v.begin() + (long)i); break; }
     update_thing(s);
@@ -121,8 +101,8 @@ t_pd *pd_findbyclass(t_symbol *s, const t_class *c)
     HostCode host;
     if (!s->s_thing) return nullptr;
     if (*s->s_thing != bindlist_class) return *s->s_thing == c ? s->s_thing : nullptr;
-    auto it = g_bound.find(s);
-    if (it == g_bound.end()) return nullptr;
+    auto it = state.run.bound.find(s);
+    if (it == state.run.bound.end()) return nullptr;
     t_pd *found = nullptr;
     int n = 0;
     for (t_pd *x : it->second) {
@@ -131,7 +111,7 @@ t_pd *pd_findbyclass(t_symbol *s, const t_class *c)
             n++;
         }
     }
-    if (n > 1) record(hostsim::Kind::Post, context, std::string("warning: ") + s->s_name + ": multiply defined");
+    if (n > 1) record(hostsim::Kind::Post, state.context, std::string("warning: ") + s->s_name + ": multiply defined");
     return found;
 }
 
@@ -139,7 +119,7 @@ int garray_getfloatwords(t_garray *x, int *size, t_word **vec)
 {
     HostCode host;
     if (!x->floats) {
-        record(hostsim::Kind::Error, context, std::string(x->name->s_name) + ": needs floating-point 'y' field");
+        record(hostsim::Kind::Error, state.context, std::string(x->name->s_name) + ": needs floating-point 'y' field");
         return 0;
     }
     *size = (int)x->words.size();
@@ -153,7 +133,7 @@ int garray_getfloatarray(t_garray *x, int *size, t_float **vec)
 {
     HostCode host;
     if (sizeof(t_float) != sizeof(t_word)) {
-        record(hostsim::Kind::Error, context,
+        record(hostsim::Kind::Error, state.context,
                std::string("An operation on the array '") + x->name->s_name +
                    "' failed since it uses garray_getfloatarray while running 64-bit!");
         return 0;
@@ -167,7 +147,7 @@ int garray_getfloatarray(t_garray *x, int *size, t_float **vec)
 void garray_redraw(t_garray *x)
 {
     HostCode host;
-    record(hostsim::Kind::Redraw, context, x->name->s_name);
+    record(hostsim::Kind::Redraw, state.context, x->name->s_name);
 }
 
 int garray_npoints(t_garray *x)
@@ -204,7 +184,7 @@ t_garray *array_new(const std::string &name, int n, bool floats)
     _garray *a = new _garray{garray_class, gensym(name.c_str()), {}, floats};
     a->words.resize(n > 0 ? (size_t)n : 0);
     for (t_word &w : a->words) w.w_float = 0;
-    g_arrays.push_back(a);
+    state.run.arrays.emplace_back(a);
     pd_bind(&a->pd, a->name);
     return a;
 }
@@ -225,9 +205,9 @@ void array_delete(const std::string &name)
     _garray *a = lookup(name);
     if (!a) return;
     pd_unbind(&a->pd, a->name);
-    for (size_t i = 0; i < g_arrays.size(); i++)
-        if (g_arrays[i] == a) { g_arrays.erase(g_arrays.begin() + (long)i); break; }
-    delete a;
+    auto &arrays = state.run.arrays;
+    for (size_t i = 0; i < arrays.size(); i++)
+        if (arrays[i].get() == a) { arrays.erase(arrays.begin() + (long)i); break; }
 }
 
 std::vector<t_word> *array_words(const std::string &name)

@@ -4,19 +4,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <unordered_set>
 
 using namespace hs;
-
-static auto &g_pending = *new std::vector<_clock *>; /* sorted by settime, host order */
-static auto &g_clocks = *new std::vector<_clock *>;  /* every clock made since reset, freed ones too */
-static auto &g_live = *new std::unordered_set<const _clock *>; /* those not freed */
 
 static void unlink(_clock *c)
 {
     if (!c->pending) return;
-    for (size_t i = 0; i < g_pending.size(); i++)
-        if (g_pending[i] == c) { g_pending.erase(g_pending.begin() + (long)i); break; }
+    for (size_t i = 0; i < state.run.pending.size(); i++)
+        if (state.run.pending[i] == c) { state.run.pending.erase(state.run.pending.begin() + (long)i); break; }
     c->pending = false;
 }
 
@@ -29,8 +24,8 @@ static void insert(_clock *c, double settime)
     c->settime = settime;
     size_t pos = 0;
     if (!std::isnan(settime))
-        while (pos < g_pending.size() && !(g_pending[pos]->settime > settime)) pos++;
-    g_pending.insert(g_pending.begin() + (long)pos, c);
+        while (pos < state.run.pending.size() && !(state.run.pending[pos]->settime > settime)) pos++;
+    state.run.pending.insert(state.run.pending.begin() + (long)pos, c);
     c->pending = true;
 }
 
@@ -39,11 +34,11 @@ static void insert(_clock *c, double settime)
 static bool live(const _clock *c, const char *what)
 {
     if (!c) {
-        fatal(context, std::string(what) + " on a null clock");
+        fatal(state.context, std::string(what) + " on a null clock");
         return false;
     }
-    if (g_live.count(c)) return !stopped;
-    fatal(context, std::string(what) + " on a clock that was freed or never made");
+    if (state.run.live_clocks.count(c)) return !state.run.stopped;
+    fatal(state.context, std::string(what) + " on a clock that was freed or never made");
     return false;
 }
 
@@ -51,7 +46,8 @@ static bool live(const _clock *c, const char *what)
    the freed record in the real host. The host unsets it and says so. */
 void hs::check_clocks_freed(const void *owner)
 {
-    for (_clock *c : g_clocks) {
+    for (auto &owned : state.run.clocks) {
+        _clock *c = owned.get();
         if (c->freed || c->owner != owner) continue;
         std::string name = hostsim::name_of(owner);
         if (c->pending) {
@@ -64,22 +60,14 @@ void hs::check_clocks_freed(const void *owner)
     }
 }
 
-void hs::reset_clocks()
-{
-    for (_clock *c : g_clocks) delete c;
-    g_clocks.clear();
-    g_live.clear();
-    g_pending.clear();
-}
-
 extern "C" {
 
 t_clock *clock_new(void *owner, t_method fn)
 {
     HostCode host;
     _clock *c = new _clock{owner, fn, 0, false, 1, false, false};
-    g_clocks.push_back(c);
-    g_live.insert(c);
+    state.run.clocks.emplace_back(c);
+    state.run.live_clocks.insert(c);
     return c;
 }
 
@@ -88,16 +76,16 @@ void clock_set(t_clock *x, double settime)
     HostCode host;
     if (!live(x, "clock_set")) return;
     if (std::isnan(settime))
-        record(hostsim::Kind::HostError, context,
+        record(hostsim::Kind::HostError, state.context,
                "clock_set: time is not a number; every clock already pending is stuck behind it");
-    if (settime < hs::now) settime = hs::now;
+    if (settime < state.run.now) settime = state.run.now;
     insert(x, settime);
 }
 
 /* Host units in `delay` of the clock's own units (1 ms unless clock_setunit changed it). */
 static double host_units(const _clock *c, double delay)
 {
-    double ms = c->samples ? delay * c->unit * 1000. / hs::samplerate : delay * c->unit;
+    double ms = c->samples ? delay * c->unit * 1000. / state.run.samplerate : delay * c->unit;
     return ms * hostsim::TIME_UNITS_PER_MS;
 }
 
@@ -105,11 +93,11 @@ void clock_delay(t_clock *x, double delaytime)
 {
     HostCode host;
     if (!live(x, "clock_delay")) return;
-    double settime = hs::now + host_units(x, delaytime);
+    double settime = state.run.now + host_units(x, delaytime);
     if (std::isnan(settime))
-        record(hostsim::Kind::HostError, context,
+        record(hostsim::Kind::HostError, state.context,
                "clock_delay: delay is not a number; every clock already pending is stuck behind it");
-    if (settime < hs::now) settime = hs::now; /* a negative delay means now; NaN stays NaN */
+    if (settime < state.run.now) settime = state.run.now; /* a negative delay means now; NaN stays NaN */
     insert(x, settime);
 }
 
@@ -125,7 +113,7 @@ void clock_free(t_clock *x)
     HostCode host;
     if (!live(x, "clock_free")) return;
     unlink(x);
-    g_live.erase(x);
+    state.run.live_clocks.erase(x);
     x->freed = true;
     x->owner = nullptr;
 }
@@ -135,37 +123,37 @@ void clock_setunit(t_clock *x, double timeunit, int sampflag)
 {
     HostCode host;
     if (!live(x, "clock_setunit")) return;
-    double left = x->pending ? (x->settime - hs::now) / host_units(x, 1) : 0;
+    double left = x->pending ? (x->settime - state.run.now) / host_units(x, 1) : 0;
     x->unit = timeunit;
     x->samples = sampflag != 0;
-    if (x->pending) insert(x, hs::now + host_units(x, left));
+    if (x->pending) insert(x, state.run.now + host_units(x, left));
 }
 
 double clock_getlogicaltime(void)
 {
-    return hs::now;
+    return state.run.now;
 }
 
 double clock_getsystime(void)
 {
-    return hs::now;
+    return state.run.now;
 }
 
 double clock_gettimesince(double prevsystime)
 {
-    return (hs::now - prevsystime) / hostsim::TIME_UNITS_PER_MS;
+    return (state.run.now - prevsystime) / hostsim::TIME_UNITS_PER_MS;
 }
 
 double clock_gettimesincewithunits(double prevsystime, double units, int sampflag)
 {
-    double ms = (hs::now - prevsystime) / hostsim::TIME_UNITS_PER_MS;
-    if (sampflag) return ms * hs::samplerate / 1000. / (units > 0 ? units : 1);
+    double ms = (state.run.now - prevsystime) / hostsim::TIME_UNITS_PER_MS;
+    if (sampflag) return ms * state.run.samplerate / 1000. / (units > 0 ? units : 1);
     return ms / (units > 0 ? units : 1);
 }
 
 double clock_getsystimeafter(double delaytime)
 {
-    return hs::now + delaytime * hostsim::TIME_UNITS_PER_MS;
+    return state.run.now + delaytime * hostsim::TIME_UNITS_PER_MS;
 }
 
 } // extern "C"
@@ -176,31 +164,31 @@ namespace hostsim {
    `before`; then the time is `end`. A run that a HOST ERROR ended stays where it stopped. */
 static void run_clocks(double end, bool before)
 {
-    while (!hs::stopped && !g_pending.empty() &&
-           (before ? g_pending.front()->settime < end : g_pending.front()->settime <= end)) {
-        _clock *c = g_pending.front();
-        g_pending.erase(g_pending.begin());
+    while (!state.run.stopped && !state.run.pending.empty() &&
+           (before ? state.run.pending.front()->settime < end : state.run.pending.front()->settime <= end)) {
+        _clock *c = state.run.pending.front();
+        state.run.pending.erase(state.run.pending.begin());
         c->pending = false;
-        if (c->settime > hs::now) hs::now = c->settime;
-        pd_maininstance.pd_systime = hs::now;
+        if (c->settime > state.run.now) state.run.now = c->settime;
+        pd_maininstance.pd_systime = state.run.now;
         PluginCode plug(c->owner);
         hs_arg a = hs_int((t_int)c->owner);
         hs_call_method(c->fn, 1, &a);
     }
-    if (hs::stopped) return;
-    hs::now = end;
+    if (state.run.stopped) return;
+    state.run.now = end;
     pd_maininstance.pd_systime = end;
 }
 
 void advance(double ms)
 {
-    run_clocks(hs::now + (ms > 0 ? ms : 0) * TIME_UNITS_PER_MS, false);
+    run_clocks(state.run.now + (ms > 0 ? ms : 0) * TIME_UNITS_PER_MS, false);
 }
 
 void advance_to(double ms)
 {
     double end = ms * TIME_UNITS_PER_MS;
-    run_clocks(end > hs::now ? end : hs::now, false);
+    run_clocks(end > state.run.now ? end : state.run.now, false);
 }
 
 /* The real scheduler fires, each tick, the clocks due before the tick's end, then handles
@@ -208,9 +196,9 @@ void advance_to(double ms)
    after the clocks due before it and before those due at it. */
 double to_tick(double ms)
 {
-    double tick = TICK_SAMPLES * 1000. / hs::samplerate * TIME_UNITS_PER_MS;
+    double tick = TICK_SAMPLES * 1000. / state.run.samplerate * TIME_UNITS_PER_MS;
     double t = ms * TIME_UNITS_PER_MS;
-    if (t < hs::now) t = hs::now;
+    if (t < state.run.now) t = state.run.now;
     /* The division rounds: a time already at a boundary may come out a hair above its
        tick count, where ceil would skip a whole tick. Boundaries are always formed as
        count * tick, so a time that is one compares equal to it. */

@@ -6,8 +6,6 @@
 
 using namespace hs;
 
-static std::string g_partial; /* startpost() ... endpost() */
-
 /* The real host formats each call into a buffer of MAXPDSTRING bytes, keeping one for
    the line feed it adds, so a longer line is cut, and the cut shows on its console. */
 std::string hs::vformat(const char *fmt, va_list ap)
@@ -17,15 +15,10 @@ std::string hs::vformat(const char *fmt, va_list ap)
     return buf;
 }
 
-void hs::reset_console()
-{
-    g_partial.clear();
-}
-
 static void record_error(const void *object, const std::string &text)
 {
     if (object) record(hostsim::Kind::ObjectError, object, text);
-    else record(hostsim::Kind::Error, context, text);
+    else record(hostsim::Kind::Error, state.context, text);
 }
 
 extern "C" {
@@ -37,8 +30,8 @@ void post(const char *fmt, ...)
     va_start(ap, fmt);
     std::string s = vformat(fmt, ap);
     va_end(ap);
-    record(hostsim::Kind::Post, context, g_partial + s);
-    g_partial.clear();
+    record(hostsim::Kind::Post, state.context, state.run.partial + s);
+    state.run.partial.clear();
 }
 
 void startpost(const char *fmt, ...)
@@ -46,15 +39,15 @@ void startpost(const char *fmt, ...)
     HostCode host;
     va_list ap;
     va_start(ap, fmt);
-    g_partial += vformat(fmt, ap);
+    state.run.partial += vformat(fmt, ap);
     va_end(ap);
 }
 
 void poststring(const char *s)
 {
     HostCode host;
-    g_partial += " ";
-    g_partial += s;
+    state.run.partial += " ";
+    state.run.partial += s;
 }
 
 /* Numbers are written as atoms are, with the host's %g. */
@@ -79,8 +72,8 @@ void postfloat(t_floatarg f)
 void endpost(void)
 {
     HostCode host;
-    record(hostsim::Kind::Post, context, g_partial);
-    g_partial.clear();
+    record(hostsim::Kind::Post, state.context, state.run.partial);
+    state.run.partial.clear();
 }
 
 void pd_error(const void *object, const char *fmt, ...)
@@ -102,8 +95,8 @@ void error(const char *fmt, ...)
     va_start(ap, fmt);
     std::string s = vformat(fmt, ap);
     va_end(ap);
-    record(hostsim::Kind::HostError, context, "error() called; the host header has none, use pd_error(NULL, ...)");
-    record(hostsim::Kind::Error, context, s);
+    record(hostsim::Kind::HostError, state.context, "error() called; the host header has none, use pd_error(NULL, ...)");
+    record(hostsim::Kind::Error, state.context, s);
 }
 
 void bug(const char *fmt, ...)
@@ -113,7 +106,7 @@ void bug(const char *fmt, ...)
     va_start(ap, fmt);
     std::string s = vformat(fmt, ap);
     va_end(ap);
-    record(hostsim::Kind::Error, context, "consistency check failed: " + s);
+    record(hostsim::Kind::Error, state.context, "consistency check failed: " + s);
 }
 
 void logpost(const void *object, int level, const char *fmt, ...)
@@ -124,7 +117,7 @@ void logpost(const void *object, int level, const char *fmt, ...)
     std::string s = vformat(fmt, ap);
     va_end(ap);
     if (level <= PD_ERROR) record_error(object, s);
-    else record(hostsim::Kind::Post, object ? object : context, s);
+    else record(hostsim::Kind::Post, object ? object : state.context, s);
 }
 
 /* Shown only up to the host's verbosity, sys_verbose: 0 unless a plug-in raises it. */
@@ -136,7 +129,7 @@ void verbose(int level, const char *fmt, ...)
     va_start(ap, fmt);
     std::string s = vformat(fmt, ap);
     va_end(ap);
-    record(hostsim::Kind::Post, context, "verbose(" + std::to_string(level) + "): " + s);
+    record(hostsim::Kind::Post, state.context, "verbose(" + std::to_string(level) + "): " + s);
 }
 
 } // extern "C"

@@ -8,95 +8,45 @@
 #include <cstring>
 
 namespace hs {
+HsState &state = *new HsState;
 thread_local int counting = 0;
-long allocs = 0;
-double now = 0;
-t_float samplerate = 44100;
-const void *context = nullptr;
-t_canvas *current_canvas = nullptr;
-std::string next_name;
-bool stopped = false;
 
-static std::vector<hostsim::Event> g_events;
-static auto &g_instances = *new std::vector<HsInstance *>; /* never destroyed, as the host */
-static std::string g_patch_dir = "."; /* made absolute by reset() and set_patch_dir() */
-static auto &g_canvases = *new std::map<std::string, t_canvas *>;
-static int g_host_errors = 0;
-static int g_serial = 0;
-
-PluginCode::PluginCode(const void *ctx) : saved(counting), saved_ctx(context)
+PluginCode::PluginCode(const void *ctx) : saved(counting), saved_ctx(state.context)
 {
-    context = ctx;
+    state.context = ctx;
     counting = 1;
 }
 PluginCode::~PluginCode()
 {
     counting = saved;
-    context = saved_ctx;
-}
-
-std::vector<HsInstance *> &instances_list()
-{
-    return g_instances;
+    state.context = saved_ctx;
 }
 
 HsInstance *instance(const void *x)
 {
-    for (HsInstance *in : g_instances)
+    for (HsInstance *in : state.run.instances)
         if (in->x == x) return in;
     return nullptr;
 }
 
 void record(hostsim::Kind kind, const void *object, const std::string &text)
 {
-    if (stopped) return;
-    hostsim::Event e{kind, now / hostsim::TIME_UNITS_PER_MS, object, -1, nullptr, {}, text, hostsim::name_of(object)};
-    if (kind == hostsim::Kind::HostError) g_host_errors++;
-    g_events.push_back(e);
+    if (state.run.stopped) return;
+    hostsim::Event e{kind, state.run.now / hostsim::TIME_UNITS_PER_MS, object, -1, nullptr, {}, text, hostsim::name_of(object)};
+    if (kind == hostsim::Kind::HostError) state.run.host_errors++;
+    state.run.events.push_back(e);
 }
 
 void fatal(const void *object, const std::string &text)
 {
     record(hostsim::Kind::HostError, object, text);
-    stopped = true;
+    state.run.stopped = true;
 }
 
-/* The real host counts nested outlet calls and drops the one past a fixed depth with an
-   error line, so that a patch feeding back into itself stops instead of overflowing the
-   stack. */
-static int g_outlet_depth = 0;
-
-void record_outlet(_outlet *o, t_symbol *sel, int argc, const t_atom *argv)
+static t_canvas *canvas_for(const std::string &dir)
 {
-    if (stopped) return;
-    if (g_outlet_depth >= hostsim::OUTLET_DEPTH_LIMIT) {
-        record(hostsim::Kind::ObjectError, o->owner, "stack overflow");
-        return;
-    }
-    struct Depth {
-        Depth() { g_outlet_depth++; }
-        ~Depth() { g_outlet_depth--; }
-    } depth;
-    hostsim::Event e{hostsim::Kind::Outlet, now / hostsim::TIME_UNITS_PER_MS, o->owner,
-                     o->index, sel, std::vector<t_atom>(argv, argv + argc), "", hostsim::name_of(o->owner)};
-    g_events.push_back(e);
-    /* receivers may send messages back, which grows the record: they see the local copy */
-    for (size_t i = 0; i < o->conns.size(); i++) {
-        HsConn c = o->conns[i];
-        if (c.fn) {
-            c.fn(e);
-        } else if (c.dst) {
-            hostsim::send(c.dst, c.inlet, sel, std::vector<t_atom>(argv, argv + argc));
-        }
-    }
-}
-
-t_canvas *canvas_for(const std::string &dir)
-{
-    auto it = g_canvases.find(dir);
-    if (it != g_canvases.end()) return it->second;
-    t_canvas *c = new _glist{gensym(dir.c_str())};
-    g_canvases[dir] = c;
+    t_canvas *&c = state.canvases[dir];
+    if (!c) c = new _glist{gensym(dir.c_str())};
     return c;
 }
 
@@ -128,39 +78,32 @@ t_atom satom(const char *s)
 
 double now_ms()
 {
-    return hs::now / TIME_UNITS_PER_MS;
+    return state.run.now / TIME_UNITS_PER_MS;
 }
 
 void set_samplerate(t_float sr)
 {
-    hs::samplerate = sr;
+    state.run.samplerate = sr;
 }
 
 /* canvas_getdir is always absolute in the real host, whatever path opened the patch. */
 void set_patch_dir(const std::string &dir)
 {
-    g_patch_dir = hs::absolute(dir);
+    state.run.patch_dir = hs::absolute(dir);
 }
 
+/* Frees the instances first, their free methods running as when a patch closes, and
+   unbinds the names they and the arrays were bound to (symbols outlive the run); then a new
+   run replaces the old one whole, and the header's own data goes back to its start. */
 void reset()
 {
     HostCode host;
-    while (!g_instances.empty()) destroy(g_instances.back()->x);
-    reset_clocks();
-    reset_outlets();
-    reset_arrays();
-    reset_files();
-    reset_console();
-    g_events.clear();
-    g_host_errors = 0;
-    hs::stopped = false;
+    while (!state.run.instances.empty()) destroy(state.run.instances.back()->x);
+    for (auto &b : state.run.bound) b.first->s_thing = nullptr;
+    state.run = HsRun{};
+    state.run.patch_dir = hs::absolute(".");
     sys_verbose = 0;
-    hs::now = 0;
     pd_maininstance.pd_systime = 0;
-    hs::samplerate = 44100;
-    g_patch_dir = hs::absolute(".");
-    g_serial = 0;
-    hs::allocs = 0;
     reset_random();
 }
 
@@ -208,15 +151,15 @@ t_pd *create(const std::string &cls, const std::vector<t_atom> &args, const std:
     HsArgs callargs;
     std::vector<t_atom> argv(args);
     void *x = nullptr;
-    std::string nm = name.empty() ? cls + "#" + std::to_string(++g_serial) : name;
+    std::string nm = name.empty() ? cls + "#" + std::to_string(++state.run.serial) : name;
     if (c && newfn) {
         if (creation_args(codes, sel, argv, callargs)) {
-            current_canvas = canvas_for(g_patch_dir);
-            next_name = nm;
+            state.current_canvas = canvas_for(state.run.patch_dir);
+            state.next_name = nm;
             PluginCode plug(nullptr);
             x = hs_call_new(newfn, (int)callargs.size(), callargs.data());
-            current_canvas = nullptr;
-            next_name.clear();
+            state.current_canvas = nullptr;
+            state.next_name.clear();
         } else {
             record(Kind::Error, nullptr, "Bad arguments for message '" + cls + "' to object 'objectmaker'");
         }
@@ -253,7 +196,7 @@ std::string name_of(const void *x)
 
 t_pd *find(const std::string &name)
 {
-    for (HsInstance *in : g_instances)
+    for (HsInstance *in : state.run.instances)
         if (in->name == name) return in->x;
     return nullptr;
 }
@@ -374,39 +317,39 @@ void send(t_pd *x, const std::string &message)
 
 const std::vector<Event> &events()
 {
-    return g_events;
+    return state.run.events;
 }
 
 std::vector<Event> take_events()
 {
     std::vector<Event> out;
-    out.swap(g_events);
+    out.swap(state.run.events);
     return out;
 }
 
 void clear_events()
 {
-    g_events.clear();
+    state.run.events.clear();
 }
 
 int host_errors()
 {
-    return g_host_errors;
+    return state.run.host_errors;
 }
 
 bool stopped()
 {
-    return hs::stopped;
+    return state.run.stopped;
 }
 
 long allocations()
 {
-    return hs::allocs;
+    return state.run.allocs;
 }
 
 void reset_allocations()
 {
-    hs::allocs = 0;
+    state.run.allocs = 0;
 }
 
 std::string format_float(double f)

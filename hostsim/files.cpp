@@ -11,18 +11,6 @@
 
 using namespace hs;
 
-static std::vector<std::string> g_search_path;
-
-void hs::reset_files()
-{
-    g_search_path.clear();
-}
-
-const std::vector<std::string> &hs::search_path()
-{
-    return g_search_path;
-}
-
 /* `dir` as an absolute path: a relative one is taken from the working directory, and its
    "." and ".." steps are resolved by name (links are not followed). */
 std::string hs::absolute(const std::string &dir)
@@ -62,12 +50,12 @@ extern "C" {
 
 t_glist *canvas_getcurrent(void)
 {
-    return hs::current_canvas;
+    return state.current_canvas;
 }
 
 t_symbol *canvas_getcurrentdir(void)
 {
-    return hs::current_canvas ? hs::current_canvas->dir : gensym(".");
+    return state.current_canvas ? state.current_canvas->dir : gensym(".");
 }
 
 t_symbol *canvas_getdir(const t_glist *x)
@@ -121,7 +109,7 @@ int open_via_path(const char *dir, const char *name, const char *ext, char *dirr
     if (hs::is_absolute(name)) return try_open(file, dirresult, nameresult, size);
     std::vector<std::string> dirs;
     if (dir && *dir) dirs.push_back(dir);
-    for (const std::string &d : g_search_path) dirs.push_back(d);
+    for (const std::string &d : state.run.search_path) dirs.push_back(d);
     for (const std::string &d : dirs) {
         int fd = try_open(d + "/" + file, dirresult, nameresult, size);
         if (fd >= 0) return fd;
@@ -172,7 +160,7 @@ namespace hostsim {
 
 void add_search_path(const std::string &dir)
 {
-    g_search_path.push_back(hs::absolute(dir));
+    state.run.search_path.push_back(hs::absolute(dir));
 }
 
 } // namespace hostsim

@@ -1,13 +1,16 @@
-/* The headless host's private state: classes, instances, inlets, outlets, clocks, arrays,
-   and the guard that tells host code from plug-in code for the allocation counter. */
+/* The headless host's private state in one record (classes, instances, inlets, outlets,
+   clocks, arrays), and the guard that tells host code from plug-in code for heap counting. */
 #ifndef HOSTSIM_INTERNAL_H
 #define HOSTSIM_INTERNAL_H
 
 #include "hostsim.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct HsMethod {
@@ -81,13 +84,85 @@ struct HsInstance {
     std::vector<_inlet *> inlets; /* inlets after the main one */
 };
 
+/* A name an instance is made by: the class's own, or one added by class_addcreator. */
+struct HsCreator {
+    t_symbol *name;
+    t_newmethod fn;
+    std::vector<t_atomtype> args;
+    t_class *cls;
+};
+
+/* What a symbol's s_thing points at while several objects are bound to it: messages to it
+   reach each of them. */
+struct HsBindlist {
+    t_pd pd;
+    t_symbol *name;
+};
+
+struct HsLoaded {
+    std::string cls;    /* the class named */
+    std::string binary; /* the file its setup function came from */
+};
+
+/* What reset() starts afresh: a new host process, as far as a plug-in can tell. */
+struct HsRun {
+    double now = 0;                  /* logical time in host units */
+    t_float samplerate = 44100;
+    bool stopped = false;            /* a HOST ERROR ended the run */
+    std::vector<hostsim::Event> events;
+    int host_errors = 0;             /* HostError events among them */
+    long allocs = 0;                 /* heap allocations made while plug-in code ran */
+    std::string patch_dir = ".";     /* made absolute by reset() and set_patch_dir() */
+    std::vector<std::string> search_path; /* add_search_path's directories, in order */
+    std::vector<HsInstance *> instances;  /* in creation order */
+    int serial = 0;                  /* numbers the instances not named at creation */
+    /* Outlets of live instances: a call on any other would be on freed memory in the real
+       host. Those of freed instances are kept until reset, so that no new outlet takes the
+       address. */
+    std::unordered_set<const void *> outlets;
+    std::vector<std::unique_ptr<_outlet>> dead_outlets;
+    /* Every clock made since reset, freed ones too (kept so that no new clock takes the
+       address of a freed one); those not freed; those set, sorted by expiry in host order. */
+    std::vector<std::unique_ptr<_clock>> clocks;
+    std::unordered_set<const _clock *> live_clocks;
+    std::vector<_clock *> pending;
+    std::map<t_symbol *, std::vector<t_pd *>> bound; /* names, each with its objects in binding order */
+    std::vector<std::unique_ptr<_garray>> arrays;
+    std::string partial;             /* a console line begun with startpost() */
+};
+
+/* Everything the host holds, in one place. Made once and never destroyed, like the host
+   itself: what the plug-ins hold stays reachable to the end. Not here: what the header
+   declares as data (the symbols s_float ..., garray_class, sys_verbose, pd_maininstance),
+   the symbol table (used already while the program starts, for the host's own class
+   names), and the allocation guard `counting`, which is per thread. */
+struct HsState {
+    /* for the life of the process, as in the real host: classes and their binaries stay
+       loaded, and what a plug-in may keep a pointer to stays valid */
+    std::vector<std::string> plugin_dirs;
+    std::vector<HsLoaded> loaded;
+    std::vector<t_class *> classes;  /* in the order made; a creator added joins the last */
+    std::vector<HsCreator> creators;
+    std::map<std::string, t_canvas *> canvases;   /* one per patch directory */
+    std::map<t_symbol *, HsBindlist *> bindlists; /* one per name bound by several */
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    /* the call in progress: each call puts back what it found, so these are at rest
+       whenever the control side runs, and a reset leaves them alone */
+    const void *context = nullptr;      /* instance whose code is running */
+    t_canvas *current_canvas = nullptr; /* non-null only while an instance is created */
+    std::string next_name;              /* the name pd_new gives the instance being created */
+    int outlet_depth = 0;               /* outlet calls nested now */
+    HsRun run;
+};
+
 namespace hs {
+
+extern HsState &state;
 
 /* Set while plug-in code runs; host entry points clear it for their own work.  Per thread:
    plug-in code runs on the host's one thread, and what other threads of the process (a
    sanitizer's, a fuzzer's) allocate meanwhile is not the plug-in's. */
 extern thread_local int counting;
-extern long allocs;
 
 struct HostCode {        /* put at the top of every host entry point */
     int saved;
@@ -101,34 +176,29 @@ struct PluginCode {      /* around every call from the host into a plug-in */
     ~PluginCode();
 };
 
-extern double now;               /* logical time in host units */
-extern t_float samplerate;
-extern const void *context;      /* instance whose code is running */
-extern t_canvas *current_canvas; /* non-null only while an instance is created */
-extern std::string next_name;    /* the name pd_new gives the instance being created */
-
-HsInstance *instance(const void *x);
-std::vector<HsInstance *> &instances_list();
-t_class *find_class(t_symbol *name, t_newmethod *creator, std::vector<t_atomtype> *args);
+/* core.cpp: the event record */
 void record(hostsim::Kind kind, const void *object, const std::string &text);
 /* A plug-in bug that would crash the real host: recorded as a HOST ERROR, after which the
    run is over (nothing more is delivered or recorded until reset). */
 void fatal(const void *object, const std::string &text);
-extern bool stopped;
+HsInstance *instance(const void *x);
+
+/* classes.cpp: the class a name makes, with the creator's argument codes */
+t_class *find_class(t_symbol *name, t_newmethod *creator, std::vector<t_atomtype> *args);
+/* dispatch.cpp: a message to an object's main inlet */
+void dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv);
+
+/* arrays.cpp: bound names */
+extern t_class *bindlist_class;
 bool bound_object(const void *x);   /* an array or the list of several bound to a name */
 void dispatch_bindlist(t_pd *x, t_symbol *sel, int argc, t_atom *argv);
 void check_unbound(const void *x);  /* an instance being freed must have unbound itself */
-extern t_class *bindlist_class;
-void record_outlet(_outlet *o, t_symbol *sel, int argc, const t_atom *argv);
-void dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv);
-void reset_clocks();
-void reset_outlets(); /* those of freed instances, kept until now */
+
+/* clocks.cpp */
 void check_clocks_freed(const void *owner);
-void reset_arrays();
-void reset_files();
-const std::vector<std::string> &search_path(); /* add_search_path's directories, in order */
+
+/* files.cpp, console.cpp */
 std::string absolute(const std::string &dir);
-void reset_console();
 std::string vformat(const char *fmt, va_list ap);
 
 /* The system's part (system_posix.cpp, system_win32.cpp): loading a plug-in binary and

@@ -11,16 +11,15 @@ namespace {
    CPU-specific one before the generic ones with 32-bit floats, one per target with 64-bit
    floats. The row is chosen by the target this host is compiled for. */
 struct Target {
-    const char *cpu;
     const char *ext32[3];
     const char *ext64[1];
 };
 
 const Target targets[] = {
-    {"amd64", {".l_amd64", ".pd_linux", ".so"}, {".linux-amd64-64.so"}},
-    {"arm64", {".l_arm64", ".pd_linux", ".so"}, {".linux-arm64-64.so"}},
-    {"armv7", {".l_arm", ".pd_linux", ".so"}, {".linux-armv7-64.so"}},
-    {"windows-amd64", {".m_amd64", ".dll", nullptr}, {".windows-amd64-64.dll"}},
+    {{".l_amd64", ".pd_linux", ".so"}, {".linux-amd64-64.so"}},
+    {{".l_arm64", ".pd_linux", ".so"}, {".linux-arm64-64.so"}},
+    {{".l_arm", ".pd_linux", ".so"}, {".linux-armv7-64.so"}},
+    {{".m_amd64", ".dll", nullptr}, {".windows-amd64-64.dll"}},
 };
 
 #if defined(_WIN64)
@@ -47,11 +46,6 @@ std::vector<const char *> extensions()
     }
     return exts;
 }
-
-auto &g_plugin_dirs = *new std::vector<std::string>;
-auto &g_loaded = *new std::vector<std::string>; /* classes whose binary is loaded */
-
-auto &g_binaries = *new std::vector<std::string>; /* the file each of g_loaded came from */
 
 bool exists(const std::string &path)
 {
@@ -92,9 +86,9 @@ namespace hostsim {
 
 void add_plugin_dir(const std::string &dir)
 {
-    for (const std::string &d : g_plugin_dirs)
+    for (const std::string &d : state.plugin_dirs)
         if (d == dir) return;
-    g_plugin_dirs.push_back(dir);
+    state.plugin_dirs.push_back(dir);
 }
 
 /* The plug-in directories, then the search path; in each, every extension in turn as
@@ -103,10 +97,10 @@ void add_plugin_dir(const std::string &dir)
 bool load(const std::string &cls)
 {
     HostCode host;
-    for (const std::string &c : g_loaded)
-        if (c == cls) return true;
-    std::vector<std::string> dirs = g_plugin_dirs;
-    for (const std::string &d : search_path()) dirs.push_back(d);
+    for (const HsLoaded &l : state.loaded)
+        if (l.cls == cls) return true;
+    std::vector<std::string> dirs = state.plugin_dirs;
+    for (const std::string &d : state.run.search_path) dirs.push_back(d);
     std::string setup = setup_name(cls);
     for (const std::string &dir : dirs) {
         for (const char *ext : extensions()) {
@@ -122,8 +116,7 @@ bool load(const std::string &cls)
                     PluginCode plug(nullptr);
                     fn();
                 }
-                g_loaded.push_back(cls);
-                g_binaries.push_back(path);
+                state.loaded.push_back(HsLoaded{cls, path});
                 return true;
             }
         }
@@ -133,8 +126,8 @@ bool load(const std::string &cls)
 
 std::string loaded_from(const std::string &cls)
 {
-    for (size_t i = 0; i < g_loaded.size(); i++)
-        if (g_loaded[i] == cls) return g_binaries[i];
+    for (const HsLoaded &l : state.loaded)
+        if (l.cls == cls) return l.binary;
     return "";
 }
 

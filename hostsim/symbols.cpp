@@ -188,7 +188,7 @@ int ilog2(int n)
 
 t_float sys_getsr(void)
 {
-    return hs::samplerate;
+    return state.run.samplerate;
 }
 
 int sys_getblksize(void)
@@ -208,11 +208,9 @@ void sys_getversion(int *major, int *minor, int *bugfix)
 }
 
 /* Wall-clock seconds since the host started (since this program was loaded). */
-static const auto g_started = std::chrono::steady_clock::now();
-
 double sys_getrealtime(void)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_started).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - state.started).count();
 }
 
 int sys_isabsolutepath(const char *dir)

@@ -17,19 +17,19 @@ namespace {
 
 void *counting_malloc(size_t n)
 {
-    if (hs::counting) hs::allocs++;
+    if (hs::counting) hs::state.run.allocs++;
     return malloc(n);
 }
 
 void *counting_calloc(size_t n, size_t size)
 {
-    if (hs::counting) hs::allocs++;
+    if (hs::counting) hs::state.run.allocs++;
     return calloc(n, size);
 }
 
 void *counting_realloc(void *p, size_t n)
 {
-    if (hs::counting) hs::allocs++;
+    if (hs::counting) hs::state.run.allocs++;
     return realloc(p, n);
 }
 

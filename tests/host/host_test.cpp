@@ -204,7 +204,9 @@ TEST_F(Host, OutletsAreSynchronousAndReentrant)
 /* Each message alone to one inlet of a fresh probe_inlets (made with the symbol "start",
    its float inlet given 5 first, so that a refused message visibly stores nothing), then a
    bang, which posts the float and symbol fields. Inlet 1 is a float inlet, 2 a symbol
-   inlet, 3 and 4 forward a float as "ft" and a symbol as "st" to the object. */
+   inlet, 3 and 4 forward a float as "ft" and a symbol as "st" to the object, 5 a float as
+   "pair", whose method takes two floats, the second optional. A list of several atoms at an
+   inlet for floats goes on whole, and the method takes what its codes ask for. */
 TEST_F(Host, InletsStoreOrForwardWhatTheirTypeTakes)
 {
     const std::string none = "0 x post: probe_inlets: f 5 s 'start'";
@@ -233,12 +235,22 @@ TEST_F(Host, InletsStoreOrForwardWhatTheirTypeTakes)
         {3, "list 6", {"0 x post: probe_inlets: ft 6", none}},
         {3, "float", {"0 x post: probe_inlets: ft 0", none}},
         {3, "float 6 7", {"0 x post: probe_inlets: ft 6", none}},
+        {3, "6 7", {"0 x post: probe_inlets: ft 6", none}},
+        {3, "list 6 b 7", {"0 x post: probe_inlets: ft 6", none}},
+        {3, "list a 6", {error + "Bad arguments for message 'ft' to object 'probe_inlets'", none}},
+        {3, "list a", {error + "inlet: expected 'float' but got 'list'", none}},
+        {3, "list", {error + "inlet: expected 'float' but got 'list'", none}},
         {3, "symbol a", {error + "inlet: expected 'float' but got 'symbol'", none}},
         {3, "float a", {error + "Bad arguments for message 'float' to object 'inlet'", none}},
         {4, "symbol b", {"0 x post: probe_inlets: st 'b'", none}},
         {4, "list b", {"0 x post: probe_inlets: st 'b'", none}},
         {4, "symbol", {"0 x post: probe_inlets: st ''", none}},
         {4, "8", {error + "inlet: expected 'symbol' but got 'float'", none}},
+        {5, "1 2", {"0 x post: probe_inlets: pair 1 2", none}},
+        {5, "list 1 2 3", {"0 x post: probe_inlets: pair 1 2", none}},
+        {5, "list 1", {"0 x post: probe_inlets: pair 1 0", none}},
+        {5, "float 1 2", {"0 x post: probe_inlets: pair 1 0", none}},
+        {5, "list 1 b", {error + "Bad arguments for message 'pair' to object 'probe_inlets'", none}},
     };
     for (const Case &c : cases) {
         reset();

@@ -1,5 +1,5 @@
 # Shared by the shipping test scripts: failing with a message, running a program of the build,
-# and the exports each object must have (its setup function, and tembril_clear for tembril).
+# and the checks of a binary's exports (those of exports.txt), linkage, stripping, float size.
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -11,11 +11,11 @@ on_target() {
     "${RUN_ON_TARGET:?the test sets RUN_ON_TARGET to the build's run-on-target}" "$@"
 }
 
+# The names an object's binary must export, one a line, sorted: its line in exports.txt
+# (beside this file; every script that reads this one lives here too).
+exports_list=$(cd "$(dirname "$0")" && pwd)/exports.txt
 expected_exports() {
-    case $1 in
-    tembril) printf '%s\n' tembril_clear tembril_setup ;;
-    *) printf '%s\n' "$1_setup" ;;
-    esac
+    sed -n "s/^$1 //p" "$exports_list" | tr ' ' '\n' | sort
 }
 
 # Windows binaries (PE, "MZ") are read with MinGW's objdump; the rest are ELF.

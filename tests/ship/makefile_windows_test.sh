@@ -2,12 +2,12 @@
 # Builds the three objects for Windows with the top-level Makefile and pd-lib-builder
 # (make PLATFORM=x86_64-w64-mingw32, linked against the headless host's pd.dll) in a copy of
 # the sources, and checks that the binaries load under wine with the same inlets and outlets
-# as the CMake build's, export and import only what they should (pecheck), and that
+# as the CMake build's, export and import only what they should (bincheck), and that
 # `make install` honours PDLIBDIR and DESTDIR.
-# usage: makefile_windows_test.sh SOURCE_DIR BUILD_DIR FLOATSIZE EXTENSION SHIP_LOAD PECHECK OBJECT...
+# usage: makefile_windows_test.sh SOURCE_DIR BUILD_DIR FLOATSIZE EXTENSION SHIP_LOAD BINCHECK OBJECT...
 set -eu
 . "$(dirname "$0")/common.sh"
-src=$1 build=$2 floatsize=$3 ext=$4 load=$5 pecheck=$6
+src=$1 build=$2 floatsize=$3 ext=$4 load=$5 bincheck=$6
 shift 6
 [ -f /usr/share/pd-lib-builder/Makefile.pdlibbuilder ] || fail "pd-lib-builder is needed to build for Windows"
 work=$build/tests/ship/makefile-build
@@ -29,7 +29,7 @@ cmp "$work/make.counts" "$work/cmake.counts" || fail "inlet or outlet counts dif
 for n; do
     made=$work/$n$ext
     [ -f "$made" ] || fail "make did not produce $n$ext"
-    on_target "$pecheck" "$made" $(expected_exports "$n") || fail "$n: the Makefile build's exports or imports"
+    on_target "$bincheck" "$made" $(expected_exports "$n") || fail "$n: the Makefile build's exports or imports"
 done
 
 dest=$work/destdir

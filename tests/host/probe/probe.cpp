@@ -548,6 +548,7 @@ void *probe_inlets_new(t_symbol *s)
     symbolinlet_new(&x->header, &x->s);
     inlet_new(&x->header, &x->header.ob_pd, &s_float, gensym("ft"));
     inlet_new(&x->header, &x->header.ob_pd, &s_symbol, gensym("st"));
+    inlet_new(&x->header, &x->header.ob_pd, &s_float, gensym("pair"));
     x->s = s;
     return x;
 }
@@ -570,6 +571,12 @@ void probe_inlets_ft(t_probe_inlets *, t_floatarg f)
 void probe_inlets_st(t_probe_inlets *, t_symbol *s)
 {
     post("probe_inlets: st '%s'", s->s_name);
+}
+
+/* two numbers, the second optional: shows how many atoms a forwarding inlet passes on */
+void probe_inlets_pair(t_probe_inlets *, t_floatarg a, t_floatarg b)
+{
+    post("probe_inlets: pair %g %g", a, b);
 }
 
 /* ---- probe~: set up through probe_tilde_setup, and says which file it was loaded from ---- */
@@ -660,4 +667,5 @@ PDHOST_EXPORT void probe_setup(void)
     class_addfloat(probe_inlets_class, probe_inlets_float);
     class_addmethod(probe_inlets_class, (t_method)probe_inlets_ft, gensym("ft"), A_FLOAT, A_NULL);
     class_addmethod(probe_inlets_class, (t_method)probe_inlets_st, gensym("st"), A_SYMBOL, A_NULL);
+    class_addmethod(probe_inlets_class, (t_method)probe_inlets_pair, gensym("pair"), A_FLOAT, A_DEFFLOAT, A_NULL);
 }
