@@ -299,7 +299,7 @@ void send(t_pd *x, int inlet, const std::string &message)
 void send_to(const std::string &name, const std::vector<t_atom> &message)
 {
     HostCode host;
-    if (hs::stopped) return;
+    if (state.run.stopped) return;
     t_pd *thing = gensym(name.c_str())->s_thing;
     if (!thing) {
         record(Kind::Error, nullptr, name + ": no such object");
