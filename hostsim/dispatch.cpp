@@ -167,7 +167,7 @@ static void inlet_no_method(_inlet *in, t_symbol *sel)
    only, storing the first atom (none stores 0); a symbol inlet a symbol method only (none
    stores the empty symbol). An inlet made with inlet_new for one selector forwards that
    message, taken from a list as above, as its own selector; one made for floats forwards a
-   list of several atoms whole, and the method takes what its codes ask for. One made for
+   list of any length whole, and the method takes what its codes ask for. One made for
    no selector forwards everything unchanged. */
 static void inlet_receive(_inlet *in, t_symbol *sel, int argc, t_atom *argv)
 {
@@ -186,13 +186,13 @@ static void inlet_receive(_inlet *in, t_symbol *sel, int argc, t_atom *argv)
     if (in->dest) {
         if (!in->s1 || in->s1 == &s_) return hs::dispatch(in->dest, sel, argc, argv);
         if (in->s1 == sel && sel != &s_float && sel != &s_symbol) return hs::dispatch(in->dest, in->s2, argc, argv);
+        if (in->s1 == &s_float && sel == &s_list) return hs::dispatch(in->dest, in->s2, argc, argv);
         if (in->s1 == as && as == &s_float) {
             if (argc >= 1 && argv[0].a_type != A_FLOAT) return bad_arguments_to(in->owner, sel, "inlet");
             t_atom a;
             SETFLOAT(&a, argc >= 1 ? argv[0].a_w.w_float : 0);
             return hs::dispatch(in->dest, in->s2, 1, &a);
         }
-        if (in->s1 == &s_float && as == &s_list) return hs::dispatch(in->dest, in->s2, argc, argv);
         if (in->s1 == as && as == &s_symbol) {
             t_atom a;
             SETSYMBOL(&a, argc >= 1 && argv[0].a_type == A_SYMBOL ? argv[0].a_w.w_symbol : &s_);

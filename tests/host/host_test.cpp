@@ -205,7 +205,7 @@ TEST_F(Host, OutletsAreSynchronousAndReentrant)
    its float inlet given 5 first, so that a refused message visibly stores nothing), then a
    bang, which posts the float and symbol fields. Inlet 1 is a float inlet, 2 a symbol
    inlet, 3 and 4 forward a float as "ft" and a symbol as "st" to the object, 5 a float as
-   "pair", whose method takes two floats, the second optional. A list of several atoms at an
+   "pair", whose method takes two floats, the second optional. A list of any length at an
    inlet for floats goes on whole, and the method takes what its codes ask for. */
 TEST_F(Host, InletsStoreOrForwardWhatTheirTypeTakes)
 {
@@ -238,8 +238,8 @@ TEST_F(Host, InletsStoreOrForwardWhatTheirTypeTakes)
         {3, "6 7", {"0 x post: probe_inlets: ft 6", none}},
         {3, "list 6 b 7", {"0 x post: probe_inlets: ft 6", none}},
         {3, "list a 6", {error + "Bad arguments for message 'ft' to object 'probe_inlets'", none}},
-        {3, "list a", {error + "inlet: expected 'float' but got 'list'", none}},
-        {3, "list", {error + "inlet: expected 'float' but got 'list'", none}},
+        {3, "list a", {error + "Bad arguments for message 'ft' to object 'probe_inlets'", none}},
+        {3, "list", {error + "Bad arguments for message 'ft' to object 'probe_inlets'", none}},
         {3, "symbol a", {error + "inlet: expected 'float' but got 'symbol'", none}},
         {3, "float a", {error + "Bad arguments for message 'float' to object 'inlet'", none}},
         {4, "symbol b", {"0 x post: probe_inlets: st 'b'", none}},
