@@ -226,6 +226,41 @@ TEST_F(Tembril, NumbersThatAreNotFiniteFailTheirCell)
     }
 }
 
+/* Peak memory of the process so far, in kilobytes (0 where it cannot be told). */
+long peak_kilobytes()
+{
+#ifdef _WIN32
+    return 0;
+#else
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+#endif
+}
+
+/* A number of any length is read in the same memory: 32 MB of digits, written a megabyte at
+   a time so that the test itself holds little, fail the first cell (too long a number, and
+   no finite float) and cost no heap and no more than a few pages of anything else. */
+TEST_F(Tembril, ALongRunOfDigitsReadsInBoundedMemory)
+{
+    const int MEGABYTES = 32;
+    {
+        std::string megabyte(1 << 20, '7');
+        FILE *f = fopen(path("digits.txt").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        for (int i = 0; i < MEGABYTES; i++) ASSERT_EQ(fwrite(megabyte.data(), 1, megabyte.size(), f), megabyte.size());
+        ASSERT_EQ(fclose(f), 0);
+    }
+    load(every_cell("5 5 5 5"));
+    long before = peak_kilobytes();
+    reset_allocations();
+    send("read digits.txt");
+    EXPECT_EQ(allocations(), 0);
+    EXPECT_LT(peak_kilobytes() - before, 1024) << "kilobytes more at the peak";
+    EXPECT_EQ(transcript(), lines_of(88, "0 t error: digits.txt: read error"));
+    EXPECT_EQ(table().at(0, 0), (Cell{5, 5, 5, 5}));
+}
+
 TEST_F(Tembril, PartialReadsReplaceWhatWasRead)
 {
     std::string full = table_text(every_cell("1 2 3 4"));
