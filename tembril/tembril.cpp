@@ -28,9 +28,9 @@ const double TEMBRIL_PAUSE = 500;
 /* More choices than this in a row with a delay below 1 ms end in the pause above. */
 const int TEMBRIL_MAX_ZERO_DELAYS = 100;
 
-/* A cell's delay as the clock gets it. A delay that is not a number (a table file can hold
-   one) or below 0 means now; an infinite one becomes the largest finite delay, so that the
-   host's scheduler only ever sees finite times. */
+/* A cell's delay as the clock gets it. A delay that is not a number or below 0 means now; an
+   infinite one becomes the largest finite delay, so that the host's scheduler only ever sees
+   finite times. */
 double tembril_clockdelay(float delay)
 {
     if (!(delay > 0)) return 0;
