@@ -15,9 +15,14 @@
 
 lib.name = pdtrio
 
-# One source file each, named after its class (a class of several files would be listed
-# as NAME.class.sources = ...).
-class.sources = vorlix/vorlix.cpp tembril/tembril.cpp zarvel/zarvel.cpp
+# vorlix and zarvel are one source file each, named after the class; tembril is several,
+# the same on every system (each system file compiles to nothing on the others).
+class.sources = vorlix/vorlix.cpp zarvel/zarvel.cpp
+tembril.class.sources = tembril/tembril.cpp tembril/tembril_file.cpp tembril/tembril_number.cpp \
+	tembril/tembril_random.cpp tembril/tembril_posix.cpp tembril/tembril_win32.cpp
+# Every source and class, for the rules of our own below.
+pdtrio.sources = $(class.sources) $(tembril.class.sources)
+pdtrio.classes = vorlix tembril zarvel
 
 datafiles = vorlix/vorlix-help.pd tembril/tembril-help.pd zarvel/zarvel-help.pd \
 	README.md LICENSE
@@ -78,14 +83,14 @@ endif
 # Object files of the other float size must not be linked: pdtrio.floatsize holds the size
 # the objects were last compiled for, is rewritten only when it changes, and every object
 # depends on it.
-$(patsubst %.cpp,%.o,$(class.sources)): pdtrio.floatsize
+$(patsubst %.cpp,%.o,$(pdtrio.sources)): pdtrio.floatsize
 pdtrio.floatsize: pdtrio.force
 	@[ "$$(cat $@ 2>/dev/null)" = "$(floatsize)" ] || echo "$(floatsize)" >$@
 
 # Clean removes the binaries of both float sizes.
 clean: pdtrio.clean
 pdtrio.clean:
-	rm -f pdtrio.floatsize $(foreach c,$(basename $(notdir $(class.sources))), \
+	rm -f pdtrio.floatsize $(patsubst %.cpp,%.o,$(pdtrio.sources)) $(foreach c,$(pdtrio.classes), \
 		$(c).pd_linux $(c).linux-*-64.so $(c).windows-*-64.dll)
 
 .PHONY: pdtrio.force pdtrio.clean

@@ -79,6 +79,8 @@ def load(paths):
     for path in paths:
         with open(path) as f:
             data = json.load(f)
+        if 'benchmarks' not in data:
+            continue
         context = context or data.get('context', {})
         program = os.path.basename(path).rsplit('.', 1)[0]
         for b in data['benchmarks']:
@@ -95,6 +97,20 @@ def load(paths):
             if b.get('error_occurred'):
                 entry['error'] = b.get('error_message', 'error')
     return results, context
+
+
+def tembril_memory(paths):
+    """The figures of bench/tembril_memory.py, if one of the paths holds them."""
+    for path in paths:
+        with open(path) as f:
+            data = json.load(f)
+        if 'digits_kb' in data:
+            return data
+    return None
+
+
+def show_bytes(n):
+    return '%g GB' % (n / 2 ** 30) if n >= 2 ** 30 else '%g MB' % (n / 2 ** 20)
 
 
 def show(ns):
@@ -181,7 +197,18 @@ def main(out, paths):
                                                      show(a['real_ns']), spread(a)))
     lines += ['', 'The table file\'s write syncs the new file to disk before it replaces the old one, so that a '
               'failure never loses a saved table; its wall time beyond its CPU time is that wait. Its read is '
-              'the standard library\'s `fscanf` of 30976 numbers.']
+              'tembril\'s own number reader over 30976 numbers, through a buffer on the stack.']
+    memory = tembril_memory(paths)
+    if memory:
+        lines += ['', 'Peak memory of tembril\'s `read`, each in a pdrun of its own (the whole process, as GNU '
+                  'time reports it):', '', '| file read | peak resident size |', '|---|---|',
+                  '| an ordinary table file (88 x 89 lines) | %d kB |' % memory['table_kb'],
+                  '| one run of %d digits (%s) | %d kB |' % (memory['digits_bytes'], show_bytes(memory['digits_bytes']),
+                                                           memory['digits_kb']),
+                  '', 'The reader takes a number into a 128-byte buffer and passes over the rest of a longer one, '
+                  'so its memory is the same whatever a file holds. With glibc\'s `fscanf`, which tembril read with '
+                  'before, the run of 1 GB of digits peaked at 1052372 kB: `fscanf` '
+                  'buffers a whole number on the heap.']
     if missing:
         lines += ['', 'Not measured in this run: ' + '; '.join(missing) + '.']
     with open(out, 'w') as f:

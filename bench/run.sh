@@ -12,7 +12,7 @@ programs="vorlix tembril zarvel"
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 targets=""
 for p in $programs; do targets="$targets ${p}_bench"; done
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target $targets
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target $targets pdrun tembril
 
 out=$build/bench-results
 rm -rf "$out"
@@ -23,5 +23,7 @@ for p in $programs; do
         --benchmark_min_time=0.1 --benchmark_report_aggregates_only=true \
         --benchmark_out="$out/${p}_bench.json" --benchmark_out_format=json
 done
+# tembril's read, its peak memory on an ordinary file and on 1 GB of digits
+python3 bench/tembril_memory.py "$build/cli/pdrun" "$out/tembril_memory.json"
 python3 bench/results.py bench/RESULTS.md "$out"/*.json
 echo "wrote bench/RESULTS.md"

@@ -31,8 +31,8 @@ const char *const FIXED_FILES[] = {"link", "loop", "junk"};
 
 /* Logical time one input may cover. */
 const double MAX_INPUT_MS = 60000;
-/* What one write or read may allocate: the stream that fdopen makes. */
-const long FILE_ALLOCATIONS = 1;
+/* What one write or read may allocate: nothing, their files go through buffers on the stack. */
+const long FILE_ALLOCATIONS = 0;
 /* The table's rows and columns: a read gives at most one error line per row. */
 const int TABLE_SIZE = 88;
 

@@ -226,6 +226,10 @@ TEMBRIL_FILE = {
     'odd-values': b'nan inf -inf 1e39\n-0 0x1p4 1e-45 2147483648\n-2147483649 99.9 -1.5 -0.5\n',
     'empty': b'',
     'long_number': b'0' * 2000 + b'1 2 3 4\n',
+    # numbers of 127, 128 and 129 characters, at the reader's bound
+    'bound': b'0' * 126 + b'1 ' + b'0' * 127 + b'2 ' + b'0' * 128 + b'3 4 5\n',
+    # either side of the largest float, where a number stops being finite
+    'float_range': b'3.4028234e38 3.40282357e38 3.4028236e38 0x1.fffffep127 0x1.ffffffp127 -0x1p128\n',
 }
 
 TARGETS = {'fuzz_vorlix': VORLIX, 'fuzz_tembril': TEMBRIL, 'fuzz_zarvel': ZARVEL, 'fuzz_tembril_file': TEMBRIL_FILE}

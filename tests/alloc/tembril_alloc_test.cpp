@@ -1,8 +1,7 @@
 /* tembril's heap use: every message of its table, and stray ones, notes learnt and played back
-   through every kind of tick; only the two file messages use the heap, for what the C library
-   makes for their stream (file_heap.h: how much on each system). */
+   through every kind of tick, the file messages included, which pass their files through
+   buffers on the stack. */
 #include "alloc_fixture.h"
-#include "file_heap.h"
 
 using namespace hostsim;
 using alloc_test::HeapUse;
@@ -16,7 +15,7 @@ void play(HeapUse &t, t_pd *x, const char *velocity, const char *note)
     t.quiet(x, {note});
 }
 
-TEST_F(HeapUse, TembrilAllocatesOnlyTheStreamOfAFileMessage)
+TEST_F(HeapUse, TembrilNeverAllocates)
 {
     t_pd *t = create("tembril", "", "t");
     ASSERT_NE(t, nullptr);
@@ -47,9 +46,9 @@ TEST_F(HeapUse, TembrilAllocatesOnlyTheStreamOfAFileMessage)
     quiet(t, {"stop", "", "record", "60", "60", "stoprec", ""});
     ticks(2000, 0.5);
 
-    EXPECT_EQ(counted(t, "write table.txt"), WRITE_ALLOCATIONS);
-    EXPECT_EQ(counted(t, "read table.txt"), READ_ALLOCATIONS);
-    EXPECT_EQ(counted(t, "write " + dir), 0) << "a name that cannot be created opens no stream";
+    EXPECT_EQ(counted(t, "write table.txt"), 0);
+    EXPECT_EQ(counted(t, "read table.txt"), 0);
+    EXPECT_EQ(counted(t, "write " + dir), 0);
     EXPECT_EQ(counted(t, "read missing.txt"), 0);
     ticks(1000, 7);
     quiet(t, {"clear", "", "stop"});

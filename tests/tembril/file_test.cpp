@@ -1,6 +1,5 @@
 /* tembril's table file on real files: the exact text, truncation, where names resolve, lenient
    and partial reads, and writes that fail without harming the table already saved. */
-#include "file_heap.h"
 #include "tembril_fixture.h"
 #include "temp_dir.h"
 
@@ -86,7 +85,7 @@ TEST_F(Tembril, ValuesAreWrittenTruncatedInFieldsOfFive)
     load({{{0, 0}, "0 80.7 100 100"},
           {{0, 1}, "99.9 -1.5 -20.9 -0.5"},
           {{1, 0}, "123456 -12345 1e10 -1e10"},
-          {{87, 87}, "nan inf -inf 7"}});
+          {{87, 87}, "-0.9 3e9 -3e9 7"}});
     send("write out.txt");
     std::string text = read_file(path("out.txt"));
     EXPECT_EQ(cell_line(text, 0, 0), "    0    80   100   100");
@@ -146,22 +145,22 @@ TEST_F(Tembril, ReadAcceptsAnyWhiteSpaceAndNumberForm)
 }
 
 /* Every form a number may take in a file reads the same on every system: hexadecimal, the
-   words in any case, long texts of digits, and a letter "e" or "p" without its exponent (the
-   number before it counts, as glibc's scanf has it). None of them costs more heap than a plain
-   table. Written back truncated, as every table is. */
+   largest finite floats, long texts of digits, and a letter "e" or "p" without its exponent
+   (the number before it counts, as glibc's scanf has it). None of them uses the heap.
+   Written back truncated, as every table is. */
 TEST_F(Tembril, ReadTakesEveryNumberForm)
 {
-    const std::string zeros(100, '0'), digits(120, '7');
+    const std::string zeros(100, '0'), digits(30, '9');
     struct Case {
         const char *what;
         std::string line, written;
     };
     const Case cases[] = {
         {"hexadecimal", "0x10 0x1.8p4 -0x.8p1 0X1P-1", "   16    24    -1     0"},
-        {"words", "INF -Infinity NaN +inf", "2147483647 -2147483648     0 2147483647"},
+        {"the largest floats", "0x1.fffffep127 -3.4028234e38 3.4e38 1", "2147483647 -2147483648 2147483647     1"},
         {"tiny, signed zero, exponents", "1e-45 -0 0x1p+3 1E2", "    0     0     8   100"},
-        {"long texts", zeros + "42 " + digits + " -" + digits + " 0." + zeros + "1",
-         "   42 2147483647 -2147483648     0"},
+        {"long texts", zeros + "42 " + digits + " -" + zeros + "7.5 0." + zeros + "1",
+         "   42 2147483647    -7     0"},
         {"exponent letters alone", "5e 6.5E 0x7p 8", "    5     6     7     8"},
     };
     for (const Case &c : cases) {
@@ -169,7 +168,7 @@ TEST_F(Tembril, ReadTakesEveryNumberForm)
         write_file(path("forms.txt"), table_text({{{40, 41}, c.line}}));
         reset_allocations();
         send("read forms.txt");
-        EXPECT_EQ(allocations(), READ_ALLOCATIONS) << c.what;
+        EXPECT_EQ(allocations(), 0) << c.what;
         EXPECT_EQ(transcript(), std::vector<std::string>{}) << c.what;
         send("write out.txt");
         std::string text = read_file(path("out.txt"));
@@ -178,21 +177,88 @@ TEST_F(Tembril, ReadTakesEveryNumberForm)
     }
 }
 
-/* A number of 200 characters is more than any table needs. glibc's scanf takes it; on Windows
-   the reader's buffer holds 127, and the number fails its row like a malformed one. */
-TEST_F(Tembril, ANumberLongerThanTheBufferFailsItsRowOnWindows)
+/* A number of 200 characters is more than any table needs: the reader's buffer holds 127,
+   and a longer number fails its cell like a malformed one, on every system alike. */
+TEST_F(Tembril, ANumberLongerThanTheBufferFailsItsCell)
 {
     load(every_cell("7 7 7 7"));
     write_file(path("long.txt"), table_text({{{87, 87}, "1 2 3 " + std::string(199, '0') + "4"}}));
     send("read long.txt");
-#ifdef _WIN32
     EXPECT_EQ(transcript(), std::vector<std::string>{"0 t error: long.txt: read error"});
     EXPECT_EQ(table().at(87, 87), (Cell{1, 2, 3, 7}));
-#else
-    EXPECT_EQ(transcript(), std::vector<std::string>{});
-    EXPECT_EQ(table().at(87, 87), (Cell{1, 2, 3, 4}));
-#endif
     EXPECT_EQ(table().at(87, 86), (Cell{0, 0, 0, 0}));
+}
+
+/* A number that is no finite float (nan, inf, beyond the float range) fails its field: the
+   fields before it are taken, it and the rest of its row keep their old values, it is
+   consumed, and the next row reads on from the number after it. */
+TEST_F(Tembril, NumbersThatAreNotFiniteFailTheirCell)
+{
+    struct Case {
+        int field; /* 0 delay, 1 duration, 2 weight, 3 velocity */
+        const char *text;
+    };
+    const Case cases[] = {{3, "nan"}, {2, "inf"}, {1, "-Infinity"}, {0, "NAN"},
+                          {2, "1e39"}, {3, "-1e39"}, {1, "0x1p128"}, {0, "+INF"}};
+    const long long NEW[4] = {1, 2, 3, 4};
+    for (const Case &c : cases) {
+        std::string fields[4] = {"1", "2", "3", "4"};
+        fields[c.field] = c.text;
+        CellLines lines = every_cell("1 2 3 4");
+        lines[{40, 3}] = fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3];
+        load(every_cell("7 7 7 7"));
+        write_file(path("odd.txt"), table_text(lines));
+        send("read odd.txt");
+        EXPECT_EQ(transcript(), std::vector<std::string>{"0 t error: odd.txt: read error"}) << c.text;
+        Cell failed{7, 7, 7, 7}, shifted;
+        for (int k = 0; k < c.field; k++) failed[k] = NEW[k];
+        /* the next row begins with the field after the failed one */
+        for (int k = 0; k < 4; k++) shifted[k] = NEW[(c.field + 1 + k) % 4];
+        Table table = this->table();
+        for (int i = 0; i < 88; i++)
+            for (int j = 0; j < 88; j++) {
+                Cell want = i < 40 || (i == 40 && j < 3) ? Cell{1, 2, 3, 4}
+                            : i == 40 && j == 3          ? failed
+                            : i == 40                    ? Cell{7, 7, 7, 7}
+                                                         : shifted;
+                ASSERT_EQ(table.at(i, j), want) << c.text << " " << i << " " << j;
+            }
+    }
+}
+
+/* Peak memory of the process so far, in kilobytes (0 where it cannot be told). */
+long peak_kilobytes()
+{
+#ifdef _WIN32
+    return 0;
+#else
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+#endif
+}
+
+/* A number of any length is read in the same memory: 32 MB of digits, written a megabyte at
+   a time so that the test itself holds little, fail the first cell (too long a number, and
+   no finite float) and cost no heap and no more than a few pages of anything else. */
+TEST_F(Tembril, ALongRunOfDigitsReadsInBoundedMemory)
+{
+    const int MEGABYTES = 32;
+    {
+        std::string megabyte(1 << 20, '7');
+        FILE *f = fopen(path("digits.txt").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        for (int i = 0; i < MEGABYTES; i++) ASSERT_EQ(fwrite(megabyte.data(), 1, megabyte.size(), f), megabyte.size());
+        ASSERT_EQ(fclose(f), 0);
+    }
+    load(every_cell("5 5 5 5"));
+    long before = peak_kilobytes();
+    reset_allocations();
+    send("read digits.txt");
+    EXPECT_EQ(allocations(), 0);
+    EXPECT_LT(peak_kilobytes() - before, 1024) << "kilobytes more at the peak";
+    EXPECT_EQ(transcript(), lines_of(88, "0 t error: digits.txt: read error"));
+    EXPECT_EQ(table().at(0, 0), (Cell{5, 5, 5, 5}));
 }
 
 TEST_F(Tembril, PartialReadsReplaceWhatWasRead)
@@ -338,7 +404,7 @@ TEST_F(Tembril, ReadOnlyFilesAreNotWritten)
    under a umask, read-only folders for a user without root rights, symbolic links. */
 TEST_F(Tembril, PosixOnlyFileCases)
 {
-    GTEST_SKIP() << "AFailedWriteKeepsTheOldFile, AWrittenFileHasThePermissionsOfAPlainCreate, "
+    GTEST_SKIP() << "AFailedWriteKeepsTheOldFile, AWrittenFileKeepsThePermissionsOfTheOneItReplaces, "
                     "ReadOnlyPlacesAreNotWritten and AWriteThroughALinkReplacesTheFileItPointsTo need "
                     "setrlimit, umask, fork/setuid and symlink; they run on Linux";
 }
@@ -404,7 +470,9 @@ TEST_F(Tembril, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(parse_table(read_file(path("saved.txt"))).at(5, 5), (Cell{1, 1, 1, 1}));
 }
 
-TEST_F(Tembril, AWrittenFileHasThePermissionsOfAPlainCreate)
+/* A new file gets what a plain create gives under the umask; a table replaced keeps the
+   permissions it had. */
+TEST_F(Tembril, AWrittenFileKeepsThePermissionsOfTheOneItReplaces)
 {
     write_file(path("old.txt"), "old");
     ASSERT_EQ(chmod(path("old.txt").c_str(), 0600), 0);
@@ -418,7 +486,7 @@ TEST_F(Tembril, AWrittenFileHasThePermissionsOfAPlainCreate)
     ASSERT_EQ(stat(path("new.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     ASSERT_EQ(stat(path("old.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST_F(Tembril, AWriteThroughALinkReplacesTheFileItPointsTo)
@@ -485,7 +553,7 @@ TEST_F(Tembril, ANameTooLongForThePathBufferIsRefused)
     EXPECT_EQ(table().at(39, 43), (Cell{0, 0, 0, 0}));
 }
 
-TEST_F(Tembril, FilesUseOnlyTheStreamsOwnAllocation)
+TEST_F(Tembril, FilesUseNoHeap)
 {
     load(SOME);
     send("record");
@@ -499,8 +567,8 @@ TEST_F(Tembril, FilesUseOnlyTheStreamsOwnAllocation)
     reset_allocations();
     send("read heap.txt");
     long for_read = allocations();
-    EXPECT_LE(for_write, WRITE_ALLOCATIONS);
-    EXPECT_LE(for_read, READ_ALLOCATIONS);
+    EXPECT_EQ(for_write, 0);
+    EXPECT_EQ(for_read, 0);
     /* neither disturbs playback */
     advance(1000);
     EXPECT_GT(played().size(), 2u);

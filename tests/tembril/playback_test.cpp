@@ -2,6 +2,7 @@
    the zero-delay guard, dead ends and restart, and messages arriving during a note's output. */
 #include "tembril_fixture.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -270,16 +271,24 @@ TEST_F(TembrilPlayback, TheDrawIsRoundedToSinglePrecisionAndAZeroRemainderStops)
 
 #endif
 
+/* Weights that are infinite or not a number come only from velocities played in (a table
+   file refuses them): A -> B takes the first, A -> C the second. */
 TEST_F(TembrilPlayback, BrokenWeightsReportABugAndEndTheWalk)
 {
-    for (const char *weights : {"nan", "inf", "inf -inf"}) {
+    const double inf = HUGE_VAL;
+    const std::pair<double, double> weights[] = {{NAN, 0}, {inf, 0}, {inf, -inf}};
+    for (const auto &w : weights) {
         send("clear");
-        first(A, 1);
+        send("record");
+        advance(10);
+        note(A, 1);
+        note(B, w.first);
+        if (w.second != 0) {
+            note(A, 5);
+            note(C, w.second);
+        }
+        send("stoprec");
         send("restart 1");
-        std::string w = weights;
-        std::string second = w.find(' ') == std::string::npos ? "0" : w.substr(w.find(' ') + 1);
-        load({{{idx(A), idx(B)}, line("100", "50", w.substr(0, w.find(' ')), "62")},
-              {{idx(A), idx(C)}, line("100", "50", second, "64")}});
         double t0 = now_ms();
         send("");
         advance(500);
@@ -295,11 +304,12 @@ TEST_F(TembrilPlayback, BrokenWeightsReportABugAndEndTheWalk)
                                     std::string(later) + " t outlet 1: float 1",
                                     std::string(later) + " t outlet 0: float 60",
                                     std::string(later) + " t pd_error: tembril bug"}))
-            << weights;
+            << w.first << " " << w.second;
         send("stop");
     }
 }
 
+/* A first note played in with a velocity that is not a number leaves it as 0. */
 TEST_F(TembrilPlayback, ValuesThatAreNotNumbersLeaveAsZero)
 {
     send("record");
@@ -307,14 +317,13 @@ TEST_F(TembrilPlayback, ValuesThatAreNotNumbersLeaveAsZero)
     hostsim::send(t, 1, "#nan");
     hostsim::send(t, 0, "60");
     send("stoprec");
-    load({{{idx(A), idx(B)}, line("100", "nan", "1", "nan")}});
+    load({{{idx(A), idx(B)}, line("100", "50", "1", "62")}});
     send("");
     advance(100);
     std::vector<Played> notes = played();
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].velocity, 0);
-    EXPECT_EQ(notes[1].duration, 0);
-    EXPECT_EQ(notes[1].velocity, 0);
+    EXPECT_EQ(notes[1].velocity, 62);
 }
 
 /* ---- delays and the zero-delay guard ---- */
@@ -344,9 +353,8 @@ TEST_F(TembrilPlayback, WhatCountsAsAZeroDelay)
     const Case cases[] = {
         {"1", 33, 33},      /* 1 ms resets the count: no pause */
         {"0.5", 16.5, 516.5},
-        {"nan", 0, 500},    /* not a number: a zero delay, and counted */
-        {"-5", 0, 500},
-        {"-inf", 0, 500},
+        {"-5", 0, 500},     /* below 0: a zero delay, and counted */
+        {"-3e38", 0, 500},
     };
     watchdog();
     for (const Case &c : cases) {
@@ -366,9 +374,9 @@ TEST_F(TembrilPlayback, WhatCountsAsAZeroDelay)
     }
 }
 
-TEST_F(TembrilPlayback, InfiniteAndHugeDelaysWaitWithoutHarm)
+TEST_F(TembrilPlayback, HugeDelaysWaitWithoutHarm)
 {
-    for (const char *delay : {"inf", "1e30", "3.4e38"}) {
+    for (const char *delay : {"1e30", "3.4e38"}) {
         send("clear");
         first(A, 1);
         load({{{idx(A), idx(B)}, line(delay, "50", "1", "62")}});

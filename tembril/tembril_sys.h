@@ -1,0 +1,71 @@
+/* The system calls tembril's table file needs, one definition of each per system
+   (tembril_posix.cpp, tembril_win32.cpp); each contract is written here only. */
+#ifndef TEMBRIL_SYS_H
+#define TEMBRIL_SYS_H
+
+#include <stddef.h>
+
+/* The size of every path buffer, as the host's file functions are given it. */
+const int TEMBRIL_PATH_SIZE = 1000;
+/* Temporary files are named TEMBRIL_TEMP_PREFIX and TEMBRIL_TEMP_LETTERS letters, beside
+   the file they replace. */
+const char TEMBRIL_TEMP_PREFIX[] = ".tembril-";
+const int TEMBRIL_TEMP_LETTERS = 6;
+/* A temporary file's path: the target's directory (shorter than a path buffer), the prefix
+   and the letters; its terminating zero fits in the byte the directory leaves. */
+const int TEMBRIL_TEMP_SIZE = TEMBRIL_PATH_SIZE + (int)sizeof TEMBRIL_TEMP_PREFIX - 1 + TEMBRIL_TEMP_LETTERS;
+
+/* Whether name is absolute, so that the host takes it as it is. */
+bool tembril_isabsolute(const char *name);
+
+/* The length of the directory part of path, its last separator included. */
+size_t tembril_dirlength(const char *path);
+
+/* Finds into target (a path buffer) the file a write of path replaces, and into *mode the
+   permission bits the new file must keep (-1: none to keep, the file is new). Fails for a
+   directory and for a file that opening for writing would refuse: a table made read-only
+   stays protected, although replacing it would need only its directory. */
+bool tembril_findtarget(const char *path, char *target, int *mode);
+
+/* Something that differs between two writes, to start the temporary names from. */
+unsigned long long tembril_tempseed(void);
+
+/* Creates name, which must not exist yet, for writing in binary mode, not inherited by child
+   processes, with the permissions a plain create gives; its descriptor, or -1 with errno
+   EEXIST when the name is taken (another failure gives another errno). */
+int tembril_opennew(const char *name);
+
+/* Writes all n bytes. False when the system refuses any of them. */
+bool tembril_writeall(int fd, const char *data, size_t n);
+
+/* Reads up to size bytes: their count, 0 at end of file, -1 when the system reports an error. */
+int tembril_readsome(int fd, char *buffer, int size);
+
+/* Gives the file of fd the permission bits mode, those of the file it is to replace. */
+void tembril_keepmode(int fd, int mode);
+
+/* Returns when the file's data has reached the disk; false if the system reports it may not
+   have. */
+bool tembril_syncfile(int fd);
+
+/* Closes fd; false if the system reports that data written through it was lost. */
+bool tembril_closefile(int fd);
+
+/* Puts temp in target's place in one step, replacing the old file. */
+bool tembril_replace(const char *temp, const char *target);
+
+/* Returns when the directory entry of a file just put in place has reached the disk, so that
+   it survives a power cut; false if the system reports it may not have. */
+bool tembril_syncdir(const char *path);
+
+/* Removes name; false if it is still there. */
+bool tembril_remove(const char *name);
+
+/* Converts the text of one number (any form glibc's scanf "%f" reads) as strtof does. */
+float tembril_strtof(const char *text, char **end);
+
+/* The process's pseudo-random generator as random() gives it: the next value in
+   [0, 2^31 - 1]. */
+long tembril_sysrandom(void);
+
+#endif
