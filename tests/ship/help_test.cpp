@@ -1,7 +1,8 @@
 /* Checks every help patch as Pd would meet it: well-formed records, only vanilla classes and
    the plug-ins, connections within the real inlet and outlet counts, a legible layout inside
    each window, meta, reference and see-also sections, message boxes that the loaded plug-in
-   accepts, and the README's picture of the patch. */
+   accepts and that do what they say when clicked from the top down, and the README's picture
+   of the patch. */
 #include "hostsim.h"
 #include "temp_dir.h"
 #include "helpports.h"
