@@ -278,6 +278,15 @@ bool tembril_picture(Picture *out)
 
 /* ---- zarvel: the peaks of a test spectrum ---- */
 
+/* v to two decimals without the zeros that end it: 12.4, 30.75, 1 */
+std::string shortest(double v)
+{
+    std::string s = svgplot::fixed(v, 2);
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
 bool zarvel_picture(Picture *out)
 {
     const int N = 256;
@@ -313,7 +322,7 @@ bool zarvel_picture(Picture *out)
     auto Y = [&](double a) { return y0 + 2400 - svgplot::tenths(a * 200); };
     std::string what = "a " + std::to_string(N) + "-point spectrum at " + svgplot::fixed(sr, 0) + " Hz of";
     for (size_t j = 0; j < parts.size(); j += 3)
-        what += std::string(j ? " +" : "") + " " + svgplot::fixed(parts[j + 1], 2) + " cos at " + svgplot::fixed(parts[j], 2) + " bins";
+        what += std::string(j ? " +" : "") + " " + shortest(parts[j + 1]) + " cos at " + shortest(parts[j]) + " bins";
     pic.text(200, 240, "[zarvel] finds the peaks of " + what);
     pic.text(200, 420, "bars: each bin's magnitude x 2/N; rings: the peaks zarvel wrote, frequency and amplitude, lowest first", "start", "small");
     for (int a = 0; a <= 4; a++) {
