@@ -1,7 +1,8 @@
 /* Checks every help patch as Pd would meet it: well-formed records, only vanilla classes and
    the plug-ins, connections within the real inlet and outlet counts, a legible layout inside
    each window, meta, reference and see-also sections, message boxes that the loaded plug-in
-   accepts, and the README's picture of the patch. */
+   accepts and that do what they say when clicked from the top down, and the README's picture
+   of the patch. */
 #include "hostsim.h"
 #include "temp_dir.h"
 #include "helpports.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -415,6 +417,125 @@ TEST_P(HelpPatch, SitsBesideTheBuiltBinary)
     EXPECT_EQ(slurp(built), slurp(help_path(name))) << built << " differs from the source";
     std::string binary = std::string(PLUGIN_DIR) + "/" + name + "/" + name + PLUGIN_EXTENSION;
     EXPECT_TRUE(std::ifstream(binary).good()) << binary << " is missing";
+}
+
+/* A user reads a help patch from the top down and clicks each message box in turn, waiting a
+   while after each (wait_ms for the box's text): what a box's comment promises must happen
+   then too, not only when the box is clicked alone. The boxes wired to the plug-in, sorted by
+   height, each with the events its click caused until the next click. */
+struct Clicked {
+    std::string box;
+    std::vector<hostsim::Event> events;
+};
+
+std::vector<Clicked> click_top_to_bottom(const std::string &name, const std::function<double(const std::string &)> &wait_ms)
+{
+    std::vector<Clicked> out;
+    Patch patch = read(help_path(name));
+    if (!patch.top) return out;
+    const Canvas &top = *patch.top;
+    const Box *obj = nullptr;
+    for (const Box &b : top.boxes)
+        if (b.kind == BoxKind::Object && b.cls() == name) obj = &b;
+    if (!obj) return out;
+    std::vector<std::pair<const Box *, int>> boxes; /* box, inlet */
+    for (const Connection &k : top.connections)
+        if (k.to == obj->index && top.boxes[k.from].kind == BoxKind::Message) boxes.push_back({&top.boxes[k.from], k.inlet});
+    std::stable_sort(boxes.begin(), boxes.end(), [](const auto &a, const auto &b) { return a.first->y < b.first->y; });
+
+    hostsim::reset();
+    hostsim::add_plugin_dir(PLUGIN_DIR);
+    std::string scratch = temp_dir_new("ship-help-clicks");
+    hostsim::set_patch_dir(scratch); /* a folder the user can write, for `write` */
+    t_pd *x = hostsim::create(name, args_of(*obj));
+    if (!x) return out;
+    for (const auto &[box, inlet] : boxes) {
+        hostsim::clear_events();
+        for (const std::vector<std::string> &m : outlet_messages(*box)) {
+            std::string text;
+            for (const std::string &t : m) text += (text.empty() ? "" : " ") + t;
+            hostsim::send(x, inlet, text);
+        }
+        hostsim::advance(wait_ms(box->joined()));
+        out.push_back({box->joined(), hostsim::take_events()});
+    }
+    hostsim::reset();
+    temp_dir_remove(scratch);
+    return out;
+}
+
+/* The pitches each voice sent, in order. */
+std::vector<std::vector<double>> pitches_by_voice(const std::vector<hostsim::Event> &events, int voices)
+{
+    std::vector<std::vector<double>> by(voices);
+    double pitch = 0;
+    for (const hostsim::Event &e : events) {
+        if (e.kind != hostsim::Kind::Outlet) continue;
+        if (e.outlet == 1) pitch = e.value();
+        else if (e.value() >= 0 && e.value() < voices) by[(int)e.value()].push_back(pitch);
+    }
+    return by;
+}
+
+/* vorlix's help, two seconds between clicks (every glide of the patch is over by then): each
+   slide moves every voice, the skew sends every voice once, and the number after mode 1
+   finds a silent voice and goes out. */
+TEST(HelpClicks, VorlixBoxesDoWhatTheirCommentsSayClickedTopToBottom)
+{
+    std::vector<Clicked> clicks = click_top_to_bottom("vorlix", [](const std::string &) { return 2000.0; });
+    ASSERT_FALSE(clicks.empty());
+    int slides = 0, skews = 0, numbers = 0;
+    for (const Clicked &c : clicks) {
+        std::vector<std::vector<double>> by = pitches_by_voice(c.events, 3);
+        for (const hostsim::Event &e : c.events)
+            EXPECT_NE(e.kind, hostsim::Kind::Error) << "[" << c.box << "]: " << e.text;
+        if (c.box.find("slide") != std::string::npos) {
+            slides++;
+            for (int v = 0; v < 3; v++) {
+                std::set<double> distinct(by[v].begin(), by[v].end());
+                EXPECT_GE(distinct.size(), 2u) << "[" << c.box << "] does not move voice " << v;
+            }
+        } else if (c.box.rfind("skew", 0) == 0) {
+            skews++;
+            for (int v = 0; v < 3; v++)
+                EXPECT_EQ(by[v].size(), 1u) << "[" << c.box << "] does not send voice " << v << " once";
+        } else if (Atom{c.box}.number()) {
+            numbers++;
+            EXPECT_EQ(by[0], std::vector<double>{std::stod(c.box)}) << "[" << c.box << "] does not take voice 0";
+        }
+    }
+    EXPECT_EQ(slides, 3);
+    EXPECT_EQ(skews, 1);
+    EXPECT_EQ(numbers, 1);
+}
+
+/* tembril's help, half a second between clicks (the two note-ons a second apart, within the
+   2 s that link two notes) and three seconds of listening after bang: bang plays what the
+   boxes above it taught, the first note at once and the second a second later, and no box
+   gives an error line. */
+TEST(HelpClicks, TembrilBoxesDoWhatTheirCommentsSayClickedTopToBottom)
+{
+    std::vector<Clicked> clicks =
+        click_top_to_bottom("tembril", [](const std::string &box) { return box == "bang" ? 3000.0 : 500.0; });
+    ASSERT_FALSE(clicks.empty());
+    bool played = false;
+    for (size_t i = 0; i < clicks.size(); i++) {
+        const Clicked &c = clicks[i];
+        for (const hostsim::Event &e : c.events)
+            EXPECT_TRUE(e.kind != hostsim::Kind::Error && e.kind != hostsim::Kind::ObjectError)
+                << "[" << c.box << "]: " << e.text;
+        if (c.box != "bang") continue;
+        played = true;
+        std::vector<double> notes, times;
+        for (const hostsim::Event &e : c.events)
+            if (e.kind == hostsim::Kind::Outlet && e.outlet == 0) {
+                notes.push_back(e.value());
+                times.push_back(e.ms - c.events.front().ms);
+            }
+        EXPECT_EQ(notes, (std::vector<double>{60, 64})) << "[bang] does not play the notes taught above it";
+        EXPECT_EQ(times, (std::vector<double>{0, 1000}));
+    }
+    EXPECT_TRUE(played);
 }
 
 INSTANTIATE_TEST_SUITE_P(Help, HelpPatch, ::testing::ValuesIn(kCases),
