@@ -47,6 +47,7 @@ stop_wine() {
   for prefix in build-win*/wineprefix; do
     [ -f "$prefix/system.reg" ] && command -v wineserver >/dev/null || continue
     WINEPREFIX="$PWD/$prefix" wineserver -k 2>/dev/null || true
+    WINEPREFIX="$PWD/$prefix" wineserver -w 2>/dev/null || true
   done
 }
 scratch=""

@@ -11,7 +11,7 @@
 # PDLIBDIR into HOME's .local/lib/pd/extra, as CMake does); `make uninstall` of one float size
 # must keep what the other's binaries use; after `make PLATFORM=aarch64-linux-gnu` (natively,
 # where that compiler is installed) a plain `make` must build for this machine again and
-# `make install` install it all. The build must give no warning, and the
+# `make install` install it all; an install that cannot strip must install nothing. The build must give no warning, and the
 # objects the same inlets and outlets as the CMake build's. A cross build gives its target's
 # triplet in MAKE_PLATFORM, which make gets as PLATFORM; its hosts run under its emulator.
 # usage: makefile_test.sh RULES CMAKE SOURCE_DIR BUILD_DIR FLOATSIZE SHIP_LOAD [OTHER_BUILD_DIR] -- OBJECT...
@@ -165,6 +165,13 @@ if [ -z "$platform" ] && command -v "$cross-g++" >/dev/null; then
     make -C "$work" PDLIBBUILDER_DIR="$pdlibbuilder" PLATFORM=$cross -j3 >"$tmp/make.log" 2>&1 ||
         { cat "$tmp/make.log"; fail "make PLATFORM=$cross failed"; }
     readelf -h "$work/vorlix$ext32" | grep -q AArch64 || fail "make PLATFORM=$cross did not build for arm64"
+    # An install whose strip cannot read the binaries (this machine's strip, for arm64 ones)
+    # fails before it copies anything.
+    rm -rf "$dest"
+    if make -C "$work" PDLIBBUILDER_DIR="$pdlibbuilder" PLATFORM=$cross STRIP=strip $install >"$tmp/make.log" 2>&1; then
+        fail "make install with a strip that cannot read the binaries succeeded"
+    fi
+    [ ! -e "$dest" ] || fail "a failed make install left $(find "$dest")"
     mk -j3
     rm -rf "$dest"
     mk $install
