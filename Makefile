@@ -3,15 +3,20 @@
 #
 #   make                                   build the three objects (NAME.pd_linux)
 #   make floatsize=64                      for a double-precision Pd (NAME.linux-amd64-64.so)
-#   make install [floatsize=64] PDLIBDIR=~/.local/lib/pd/extra [DESTDIR=...]
-#                                          copy them, stripped, with the help patches, README,
-#                                          its pictures and LICENSE into PDLIBDIR/pdtrio/
+#   make install [floatsize=64] [PDLIBDIR="$HOME/.local/lib/pd/extra"] [DESTDIR=...]
+#                                          copy them, stripped, with the help patches, the
+#                                          README for Pd users, its pictures and LICENSE into
+#                                          PDLIBDIR/pdtrio/ (on Linux by default the folder
+#                                          CMake's install uses, $HOME/.local/lib/pd/extra)
+#   make uninstall [floatsize=64] [PDLIBDIR=...] [DESTDIR=...]
+#                                          remove that float size's binaries from there, and
+#                                          the shared files once no binaries are left
 #   make PLATFORM=aarch64-linux-gnu        cross-build for arm64 (arm-linux-gnueabihf: armv7),
 #                                          NAME.linux-arm64-64.so (-armv7-) with floatsize=64
 #   make PDLIBBUILDER_DIR=/path/to/pd-lib-builder   (default /usr/share/pd-lib-builder)
 #
-# Both float sizes can be built and installed one after the other in any order: the object
-# files are rebuilt whenever the float size changes.
+# Both float sizes and every PLATFORM can be built and installed one after the other in any
+# order: the object files are rebuilt whenever the float size or the platform changes.
 
 lib.name = pdtrio
 
@@ -24,8 +29,9 @@ tembril.class.sources = tembril/tembril.cpp tembril/tembril_file.cpp tembril/tem
 pdtrio.sources = $(class.sources) $(tembril.class.sources)
 pdtrio.classes = vorlix tembril zarvel
 
+# The README installed is the one for Pd users, made from the marked parts of README.md.
 datafiles = vorlix/vorlix-help.pd tembril/tembril-help.pd zarvel/zarvel-help.pd \
-	README.md LICENSE
+	pdtrio.readme/README.md LICENSE
 # The pictures the README shows, into PDLIBDIR/pdtrio/doc/.
 datadirs = doc
 
@@ -71,6 +77,15 @@ endif
 # Installed binaries carry no debug information or local symbols; the exports stay.
 stripflags = --strip-unneeded
 
+# On Linux the library goes where CMake's install puts it without a prefix, into the
+# home folder of whoever installs, unless PDLIBDIR says otherwise (pd-lib-builder's own
+# default, /usr/local/lib/pd-externals, needs root). Other systems keep pd-lib-builder's.
+ifeq ($(shell uname -s)$(findstring mingw,$(PLATFORM))$(findstring darwin,$(PLATFORM)),Linux)
+ifneq ($(HOME),)
+PDLIBDIR ?= $(HOME)/.local/lib/pd/extra
+endif
+endif
+
 PDLIBBUILDER_DIR ?= /usr/share/pd-lib-builder
 
 ifneq ($(wildcard $(PDLIBBUILDER_DIR)/Makefile.pdlibbuilder),)
@@ -80,17 +95,51 @@ include packaging/linux-rules.mk
 endif
 
 # Rules of our own come after the include, which wants `all` to be the first target.
-# Object files of the other float size must not be linked: pdtrio.floatsize holds the size
-# the objects were last compiled for, is rewritten only when it changes, and every object
-# depends on it.
-$(patsubst %.cpp,%.o,$(pdtrio.sources)): pdtrio.floatsize
-pdtrio.floatsize: pdtrio.force
-	@[ "$$(cat $@ 2>/dev/null)" = "$(floatsize)" ] || echo "$(floatsize)" >$@
+# Object files of another float size or platform must not be linked: pdtrio.target holds the
+# float size and PLATFORM the objects were last compiled for, is rewritten only when they
+# change, and every object depends on it.
+pdtrio.objects = $(patsubst %.cpp,%.o,$(pdtrio.sources))
+pdtrio.binaries = $(addsuffix .$(extension),$(pdtrio.classes))
+$(pdtrio.objects): pdtrio.target
+pdtrio.target: pdtrio.force
+	@[ "$$(cat $@ 2>/dev/null)" = "floatsize=$(floatsize) PLATFORM=$(PLATFORM)" ] || \
+		echo "floatsize=$(floatsize) PLATFORM=$(PLATFORM)" >$@
+
+# The README for Pd users.
+all: pdtrio.readme/README.md
+pdtrio.readme/README.md: README.md packaging/user-readme.sed
+	@mkdir -p pdtrio.readme
+	sed -n -f packaging/user-readme.sed README.md >$@
+
+# Install all or nothing: every binary must strip with this platform's strip (a binary of
+# another platform would not) before anything is copied.
+install install-executables install-datafiles install-datadirs: pdtrio.installcheck
+pdtrio.installcheck: all
+	@for b in $(pdtrio.binaries); do \
+		$(STRIP) $(stripflags) -o pdtrio.stripped "$$b" || { rm -f pdtrio.stripped; \
+			echo "$$b does not strip with $(STRIP): nothing installed" >&2; exit 1; }; \
+	done; rm -f pdtrio.stripped
+
+# Uninstall this float size's (and platform's) binaries from PDLIBDIR/pdtrio; a help patch
+# goes with the last binary of its object there, the README, LICENSE and pictures with the
+# last binary of any.
+uninstall:
+	@d="$(DESTDIR)$(PDLIBDIR)/$(lib.name)"; \
+	[ -d "$$d" ] || { echo "nothing installed in $$d"; exit 0; }; \
+	echo "uninstalling $(pdtrio.binaries) from $$d"; \
+	for b in $(pdtrio.binaries); do rm -f "$$d/$$b"; done; \
+	left=; for c in $(pdtrio.classes); do \
+		if ls "$$d/$$c".* >/dev/null 2>&1; then left="$$left $$c"; else rm -f "$$d/$$c-help.pd"; fi; \
+	done; \
+	if [ -n "$$left" ]; then echo "keeping the shared files: the binaries of$$left are still there"; \
+	else rm -f "$$d/README.md" "$$d/LICENSE" $(foreach f,$(foreach d,$(datadirs),$(wildcard $(d)/*)),"$$d/$(f)"); \
+		for sub in $(datadirs); do rmdir "$$d/$$sub" 2>/dev/null || true; done; \
+		rmdir "$$d" 2>/dev/null || echo "$$d holds other files: kept"; fi
 
 # Clean removes the binaries of both float sizes.
 clean: pdtrio.clean
 pdtrio.clean:
-	rm -f pdtrio.floatsize $(patsubst %.cpp,%.o,$(pdtrio.sources)) $(foreach c,$(pdtrio.classes), \
+	rm -rf pdtrio.target pdtrio.readme $(pdtrio.objects) $(foreach c,$(pdtrio.classes), \
 		$(c).pd_linux $(c).linux-*-64.so $(c).windows-*-64.dll)
 
-.PHONY: pdtrio.force pdtrio.clean
+.PHONY: pdtrio.force pdtrio.clean pdtrio.installcheck uninstall

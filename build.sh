@@ -5,11 +5,14 @@ set -eu
 cd "$(dirname "$0")"
 what=${1:-demo}
 
-# The test command also installs pd-lib-builder, which the Makefile tests build with (they
-# skip that where it is missing), and what the sanitizer, valgrind and fuzzing stages need
-# (tools/prove.sh, which .ci/run runs after it); it does not run those stages. It also builds
-# for Windows and runs the whole suite there under wine (MinGW-w64 cross build).
-pkgs="puredata-dev cmake g++ make libgtest-dev libbenchmark-dev libfftw3-dev pkg-config"
+# The demo command needs what builds the objects and pdrun: Pd's header, CMake and a compiler.
+# The test command also installs GoogleTest for the suite, Google Benchmark and FFTW for the
+# benchmarks, pd-lib-builder, which the Makefile tests build with (they skip that where it is
+# missing), and what the sanitizer, valgrind and fuzzing stages need (tools/prove.sh, which
+# .ci/run runs after it); it does not run those stages. It also builds for Windows and runs
+# the whole suite there under wine (MinGW-w64 cross build).
+pkgs="puredata-dev cmake g++ make"
+[ "$what" = test ] && pkgs="$pkgs libgtest-dev libbenchmark-dev libfftw3-dev pkg-config"
 [ "$what" = test ] && pkgs="$pkgs pd-lib-builder clang-14 libclang-rt-14-dev llvm-14 valgrind python3"
 # ... and cross-builds the suite for ARM (Debian's cross compilers, GoogleTest from its sources)
 # and runs it there under qemu-user.
@@ -38,15 +41,31 @@ wine_ctest() {
   ctest --test-dir "$1" --output-on-failure -j "$jobs" ||
     ctest --test-dir "$1" --output-on-failure --rerun-failed
 }
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
+# The wine processes of the Windows suites (a wine server per prefix, and what it still runs)
+# must not outlive this command: each prefix's server is killed when it ends, however it ends.
+stop_wine() {
+  for prefix in build-win*/wineprefix; do
+    [ -f "$prefix/system.reg" ] && command -v wineserver >/dev/null || continue
+    WINEPREFIX="$PWD/$prefix" wineserver -k 2>/dev/null || true
+    WINEPREFIX="$PWD/$prefix" wineserver -w 2>/dev/null || true
+  done
+}
+scratch=""
+cleanup() {
+  [ "$what" != test ] || stop_wine
+  [ -z "$scratch" ] || rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 case "$what" in
   demo)
+    # The objects and pdrun only: no test suite, no benchmarks.
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+    cmake --build build -j "$jobs" --target vorlix tembril zarvel pdrun
     # Each demo runs from a copy in a scratch folder, so that the files it writes beside
     # itself go away with the folder.
     scratch=$(mktemp -d)
-    trap 'rm -rf "$scratch"' EXIT
     for script in demo/*; do
       [ -f "$script" ] || continue
       echo "== $script"
@@ -55,6 +74,8 @@ case "$what" in
     done
     ;;
   test)
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+    cmake --build build -j "$jobs"
     ctest --test-dir build --output-on-failure -j "$jobs"
     # The same suite on a double-precision build (64-bit floats, NAME.linux-amd64-64.so),
     # whose numbers are also compared with those of build/.
@@ -91,7 +112,6 @@ case "$what" in
     # The demos under wine, each from a copy in a scratch folder as above: their transcripts
     # and the files they write beside themselves, byte for byte those of Linux.
     scratch=$(mktemp -d)
-    trap 'rm -rf "$scratch"' EXIT
     for script in demo/*; do
       [ -f "$script" ] || continue
       name=$(basename "$script")

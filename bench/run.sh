@@ -9,7 +9,12 @@ build=${1:-build}
 reps=${BENCH_REPETITIONS:-15}
 programs="vorlix tembril zarvel"
 
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The benchmarks come with the tests (BUILD_TESTING), which ./build.sh demo turns off.
+if [ -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -DBUILD_TESTING=ON >/dev/null
+else
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+fi
 targets=""
 for p in $programs; do targets="$targets ${p}_bench"; done
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target $targets pdrun tembril

@@ -1,9 +1,10 @@
 # Makes a deken package, the zip archive Pd's package manager installs, with its objects list
 # (.dek.txt) and checksum (.dek.sha256): OUT_DIR/LIBRARY[vVERSION](ARCH).dek.
 # A binary package holds the library folder LIBRARY/ with each object's binary, stripped,
-# beside its help patch, README.md with its pictures (doc/) and LICENSE; ARCH names the
-# target (Linux-amd64-32, ...).
-# ARCH Sources makes the source package instead: LIBRARY/ with what the Makefile builds from.
+# beside its help patch, the README for Pd users with its pictures (doc/) and LICENSE; ARCH
+# names the target (Linux-amd64-32, ...).
+# ARCH Sources makes the source package instead: LIBRARY/ with what the Makefile builds from,
+# the whole README.md among it.
 # Run as: cmake -DLIBRARY= -DVERSION= -DARCH= -DOBJECTS=a,b -DSOURCE_DIR= -DOUT_DIR=
 #         [-DEXTENSION= -DBUILD_DIR= -DSTRIP=, for a binary package] -P deken.cmake
 set(required LIBRARY VERSION ARCH OBJECTS SOURCE_DIR OUT_DIR)
@@ -66,9 +67,17 @@ if(ARCH STREQUAL "Sources")
   require_file("${SOURCE_DIR}/Makefile")
   file(COPY ${host_headers} DESTINATION "${folder}/host")
   file(COPY "${SOURCE_DIR}/packaging/linux-rules.mk" DESTINATION "${folder}/packaging")
-  file(COPY "${SOURCE_DIR}/Makefile" DESTINATION "${folder}")
+  file(COPY "${SOURCE_DIR}/packaging/user-readme.sed" DESTINATION "${folder}/packaging")
+  file(COPY "${SOURCE_DIR}/Makefile" "${SOURCE_DIR}/README.md" DESTINATION "${folder}")
+else()
+  # The README for Pd users: the marked parts of README.md (packaging/user-readme.sed).
+  execute_process(COMMAND sed -n -f "${SOURCE_DIR}/packaging/user-readme.sed" "${SOURCE_DIR}/README.md"
+                  OUTPUT_FILE "${folder}/README.md" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "deken.cmake: making the README for Pd users failed")
+  endif()
 endif()
-file(COPY "${SOURCE_DIR}/README.md" "${SOURCE_DIR}/LICENSE" "${SOURCE_DIR}/doc" DESTINATION "${folder}")
+file(COPY "${SOURCE_DIR}/LICENSE" "${SOURCE_DIR}/doc" DESTINATION "${folder}")
 
 set(dek "${OUT_DIR}/${LIBRARY}[v${VERSION}](${ARCH}).dek")
 file(REMOVE "${dek}" "${dek}.txt" "${dek}.sha256")

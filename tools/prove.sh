@@ -62,8 +62,11 @@ fuzz_build() {
 valgrind_suite() {
     require valgrind
     say "suite under valgrind memcheck (build/)"
+    # the suite comes with BUILD_TESTING, which ./build.sh demo turns off in build/
     if [ ! -f build/CMakeCache.txt ]; then
-        cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+    else
+        cmake -S . -B build -DBUILD_TESTING=ON >/dev/null
     fi
     cmake --build build -j "$jobs"
     ctest --test-dir build -T memcheck -j "$jobs" --output-on-failure \

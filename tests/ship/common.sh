@@ -66,8 +66,8 @@ expected:
 $expected"
 }
 
-# The files of an installed library folder: README.md with the pictures it shows (doc/ of the
-# sources in SOURCE_DIR), LICENSE, and each object's help patch beside its binary for every
+# The files of an installed library folder: the README for Pd users with the pictures it shows
+# (doc/ of the sources in SOURCE_DIR), LICENSE, and each object's help patch beside its binary for every
 # extension in EXTS (space-separated).
 # usage: library_files SOURCE_DIR "EXTS" OBJECT...
 library_files() {
@@ -82,13 +82,22 @@ library_files() {
     done
 }
 
-# Fails unless README.md, LICENSE and the pictures in doc/ of a library folder are those of
-# the sources in SOURCE_DIR.
+# Fails unless LICENSE and the pictures in doc/ of a library folder are those of the sources
+# in SOURCE_DIR, and its README.md is the one for Pd users: the marked parts of the sources'
+# README.md, which tell what the objects do and how to load them, not how to build or test.
 # usage: check_copies SOURCE_DIR FOLDER
 check_copies() {
-    for f in README.md LICENSE $(cd "$1" && find doc -type f); do
+    for f in LICENSE $(cd "$1" && find doc -type f); do
         cmp -s "$1/$f" "$2/$f" || fail "$2/$f is not the sources' $f"
     done
+    sed -n -f "$1/packaging/user-readme.sed" "$1/README.md" | cmp -s - "$2/README.md" ||
+        fail "$2/README.md is not the marked parts of the sources' README.md"
+    for heading in '# pdtrio: vorlix, tembril, zarvel' '## Using the library in Pd' '## What the objects do' \
+        '## Message reference'; do
+        grep -q -x -F "$heading" "$2/README.md" || fail "$2/README.md has no \"$heading\""
+    done
+    ! grep -n -E 'build\.sh|ctest|^## (Install|Building)' "$2/README.md" ||
+        fail "$2/README.md tells how to build or test"
 }
 
 # Fails unless a binary carries no debug information and no symbol table beyond its exports.

@@ -2,10 +2,10 @@
 # Makes the deken package of this build and the sources package into a temporary folder and
 # checks their names, that they are zip archives, the objects lists and the checksums. The
 # binary package, unpacked into a folder as Pd's package manager does, must give the library
-# folder LIBRARY/ with exactly each stripped binary beside its help patch, README.md with
+# folder LIBRARY/ with exactly each stripped binary beside its help patch, the README for Pd users with
 # its pictures and LICENSE, whose objects load with that folder as the search path and find
 # their help patch beside their binary. The sources package holds what the Makefile builds and installs from
-# (with the README's pictures), unchanged
+# (the whole README with its pictures), unchanged
 # (makefile_test.sh builds from it).
 # usage: deken_test.sh CMAKE SOURCE_DIR BUILD_DIR LIBRARY VERSION ARCH EXTENSION FLOATSIZE STRIP SHIP_LOAD OBJECT...
 set -eu
@@ -58,7 +58,7 @@ on_target "$load" --help-beside "$folder" "$@" >/dev/null || fail "the packaged 
 
 package Sources
 (cd "$src" && {
-    echo README.md; echo LICENSE; echo Makefile; echo packaging/linux-rules.mk
+    echo README.md; echo LICENSE; echo Makefile; echo packaging/linux-rules.mk; echo packaging/user-readme.sed
     find doc -type f
     ls host/*.h
     for n; do ls "$n"/*.cpp "$n"/*.h "$n/$n-help.pd" 2>/dev/null || true; done

@@ -1,10 +1,13 @@
 #!/bin/sh
 # Installs the library with CMake, as the README tells, from a fresh release build of the
 # sources with HOME pointing at an empty folder: with --prefix, with no prefix (HOME's
-# .local), with CMAKE_INSTALL_PREFIX, staged with DESTDIR, and with PDLIBDIR. Each time the
-# library folder must hold exactly the stripped binaries beside their help patches, README.md
-# with its pictures and LICENSE, load with that folder as the search path and find each help patch beside its
-# binary; nothing may land elsewhere, in HOME least of all. Uninstall must remove it all.
+# .local, the HOME of the install, not of the configure), with CMAKE_INSTALL_PREFIX, staged
+# with DESTDIR, and with PDLIBDIR. Each time the library folder must hold exactly the stripped
+# binaries beside their help patches, the README for Pd users with its pictures and LICENSE,
+# load with that folder as the search path and find each help patch beside its binary;
+# nothing may land elsewhere, in HOME least of all. Uninstall must empty exactly the
+# destination it is given (prefix and DESTDIR), from that destination's own record, say so
+# when it has none, and keep the files that the other float size's binaries there still use.
 # usage: install_test.sh CMAKE SOURCE_DIR FLOATSIZE EXTENSION SHIP_LOAD CC CXX OBJECT...
 set -eu
 . "$(dirname "$0")/common.sh"
@@ -18,8 +21,14 @@ export HOME="$home"
 unset PDLIBDIR DESTDIR || true
 
 configure() {
-    "$cmake" -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        -DPD_FLOATSIZE="$floatsize" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" "$@" \
+    configure_in "$build" "$floatsize" "$@"
+}
+# configure_in BUILD FLOATSIZE ARGS...
+configure_in() {
+    b=$1 size=$2
+    shift 2
+    "$cmake" -S "$src" -B "$b" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DPD_FLOATSIZE="$size" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" "$@" \
         >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "configuring with $* failed"; }
 }
 
@@ -53,23 +62,96 @@ uninstall() {
     [ ! -e "$1/pdtrio" ] || fail "uninstall left $1/pdtrio: $(find "$1/pdtrio")"
 }
 
+# uninstall_from BUILD ARGS...: the uninstall component of BUILD, with ARGS (--prefix P); its
+# output in $tmp/uninstall.log.
+uninstall_from() {
+    b=$1
+    shift
+    "$cmake" --install "$b" --component uninstall "$@" >"$tmp/uninstall.log" 2>&1 ||
+        { cat "$tmp/uninstall.log"; fail "uninstall $* failed"; }
+}
+
 objects="$*"
 configure
 strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")
 "$cmake" --build "$build" -j 2 --target $objects >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "build failed"; }
 
 install_into "$tmp/p1/lib/pd/extra" --prefix "$tmp/p1"
-uninstall "$tmp/p1/lib/pd/extra"
+uninstall_from "$build" --prefix "$tmp/p1"
+[ ! -e "$tmp/p1/lib/pd/extra/pdtrio" ] || fail "uninstall --prefix left $(find "$tmp/p1")"
 install_into "$home/.local/lib/pd/extra"
 uninstall "$home/.local/lib/pd/extra"
 [ -z "$(find "$home" -type f)" ] || fail "uninstall left files in HOME: $(find "$home" -type f)"
 rm -rf "$home" && mkdir "$home"
 
+# The home is the one of whoever installs, not of whoever configured: the same build folder,
+# configured above with HOME=$home, installed and uninstalled with another HOME.
+other_home=$tmp/other-home
+mkdir "$other_home"
+export HOME="$other_home"
+install_into "$other_home/.local/lib/pd/extra"
+[ -z "$(ls -A "$home")" ] || fail "an install with HOME=$other_home wrote into the configuring HOME: $(find "$home")"
+uninstall "$other_home/.local/lib/pd/extra"
+export HOME="$home"
+
+# Two prefixes: each install has its own record, so uninstalling the first empties it and
+# leaves the second, installed after it, whole.
+install_into "$tmp/q1/lib/pd/extra" --prefix "$tmp/q1"
+install_into "$tmp/q2/lib/pd/extra" --prefix "$tmp/q2"
+uninstall_from "$build" --prefix "$tmp/q1"
+[ ! -e "$tmp/q1/lib/pd/extra/pdtrio" ] || fail "uninstalling the first of two prefixes left $(find "$tmp/q1")"
+library_files "$src" "$ext" $objects | check_tree "$tmp/q2/lib/pd/extra/pdtrio" "the second prefix after uninstalling the first"
+uninstall_from "$build" --prefix "$tmp/q2"
+[ ! -e "$tmp/q2/lib/pd/extra/pdtrio" ] || fail "uninstalling the second prefix left $(find "$tmp/q2")"
+
+# Staged with DESTDIR: a plain uninstall of the same prefix aims at the real folder, for which
+# there is no record: it says so and removes nothing there (a file planted where the real
+# install would be stays), nor in the stage; with the same DESTDIR it empties the stage.
+real=$tmp/real/lib/pd/extra/pdtrio
+export DESTDIR="$tmp/stage"
+install_into "$tmp/stage$tmp/real/lib/pd/extra" --prefix "$tmp/real"
+unset DESTDIR
+mkdir -p "$real"
+echo planted >"$real/vorlix$ext"
+uninstall_from "$build" --prefix "$tmp/real"
+grep -q -F "No install of this build recorded for $real: nothing removed" "$tmp/uninstall.log" ||
+    fail "uninstall without DESTDIR did not say it has no record for $real:
+$(cat "$tmp/uninstall.log")"
+[ "$(cat "$real/vorlix$ext")" = planted ] || fail "uninstall without DESTDIR removed $real/vorlix$ext"
+library_files "$src" "$ext" $objects | check_tree "$tmp/stage$real" "the stage after an uninstall without DESTDIR"
+export DESTDIR="$tmp/stage"
+uninstall_from "$build" --prefix "$tmp/real"
+unset DESTDIR
+grep -q -F "Uninstalling from $tmp/stage$real" "$tmp/uninstall.log" || fail "uninstall did not name $tmp/stage$real:
+$(cat "$tmp/uninstall.log")"
+[ ! -e "$tmp/stage$real" ] || fail "uninstall with DESTDIR left $(find "$tmp/stage")"
+rm -rf "$tmp/real"
+
+# Both float sizes in one folder share the help patches, README, LICENSE and doc/: uninstalling
+# one size removes its binaries only, the other's keep all they use; uninstalling the other
+# then empties the folder.
+case $floatsize in 32) size2=64 ;; *) size2=32 ;; esac
+build2=$tmp/build-$size2
+both=$tmp/both/lib/pd/extra/pdtrio
+configure_in "$build2" "$size2" -DCMAKE_INSTALL_PREFIX="$tmp/both"
+"$cmake" --build "$build2" -j 2 --target $objects >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the $size2-bit build failed"; }
+ext2=$(cd "$build2/vorlix" && ls vorlix.* | sed 's/^vorlix//')
+install_into "$tmp/both/lib/pd/extra" --prefix "$tmp/both"
+"$cmake" --install "$build2" >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the $size2-bit install failed"; }
+library_files "$src" "$ext $ext2" $objects | check_tree "$both" "both float sizes' folder"
+"$cmake" --build "$build2" --target uninstall >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the $size2-bit uninstall failed"; }
+library_files "$src" "$ext" $objects | check_tree "$both" "the folder after uninstalling the $size2-bit binaries"
+check_copies "$src" "$both"
+on_target "$load" --help-beside "$both" $objects >/dev/null || fail "the $floatsize-bit objects do not load after the $size2-bit uninstall"
+uninstall_from "$build" --prefix "$tmp/both"
+[ ! -e "$both" ] || fail "uninstalling both float sizes left $(find "$both")"
+
 configure -DCMAKE_INSTALL_PREFIX="$tmp/p2"
 install_into "$tmp/p2/lib/pd/extra"
 export DESTDIR="$tmp/stage"
 install_into "$tmp/stage/usr/lib/pd/extra" --prefix /usr
-uninstall "$tmp/stage/usr/lib/pd/extra"
+uninstall_from "$build" --prefix /usr
+[ ! -e "$tmp/stage/usr/lib/pd/extra/pdtrio" ] || fail "uninstall with DESTDIR left $(find "$tmp/stage")"
 unset DESTDIR
 
 export PDLIBDIR="$tmp/externals"
@@ -77,4 +159,4 @@ configure
 unset PDLIBDIR
 install_into "$tmp/externals" --prefix "$tmp/p3"
 [ ! -e "$tmp/p3" ] || fail "PDLIBDIR did not override --prefix: $(find "$tmp/p3")"
-echo "CMake install: --prefix, default HOME/.local, CMAKE_INSTALL_PREFIX, DESTDIR, PDLIBDIR: ok"
+echo "CMake install: --prefix, default HOME/.local read when installing, CMAKE_INSTALL_PREFIX, DESTDIR, PDLIBDIR; uninstall per destination and per float size: ok"

@@ -6,8 +6,12 @@
 # `make install` in every order one after the other. After each step every binary must be
 # of its own float size, load in a host of that float size (this build's, and the other
 # build's when given), export just its entry points and need nothing but libc and libm;
-# `make install` must put exactly the stripped binaries beside their help patches, README.md
-# with its pictures and LICENSE into PDLIBDIR/pdtrio under DESTDIR. The build must give no warning, and the
+# `make install` must put exactly the stripped binaries beside their help patches, the README
+# for Pd users with its pictures and LICENSE into PDLIBDIR/pdtrio under DESTDIR (without
+# PDLIBDIR into HOME's .local/lib/pd/extra, as CMake does); `make uninstall` of one float size
+# must keep what the other's binaries use; after `make PLATFORM=aarch64-linux-gnu` (natively,
+# where that compiler is installed) a plain `make` must build for this machine again and
+# `make install` install it all; an install that cannot strip must install nothing. The build must give no warning, and the
 # objects the same inlets and outlets as the CMake build's. A cross build gives its target's
 # triplet in MAKE_PLATFORM, which make gets as PLATFORM; its hosts run under its emulator.
 # usage: makefile_test.sh RULES CMAKE SOURCE_DIR BUILD_DIR FLOATSIZE SHIP_LOAD [OTHER_BUILD_DIR] -- OBJECT...
@@ -97,7 +101,8 @@ $(cat "$tmp/make.log")"
     steps="$steps, $name"
 }
 
-install="install DESTDIR=$dest PDLIBDIR=/opt/pd/extra"
+where="DESTDIR=$dest PDLIBDIR=/opt/pd/extra"
+install="install $where"
 steps=start
 # Every order of the three: each one follows each other one somewhere in this sequence.
 step "make" -j3
@@ -129,7 +134,53 @@ on_target "$load" "$work" $objects >"$tmp/make.counts" || fail "the Makefile's b
 on_target "$load" "$build" $objects >"$tmp/cmake.counts" || fail "the CMake build's binaries do not load"
 cmp -s "$tmp/make.counts" "$tmp/cmake.counts" || fail "inlet or outlet counts differ between the builds"
 
+# mk ARGS...: one more make run in the sources, its output in $tmp/make.log.
+mk() {
+    make -C "$work" PDLIBBUILDER_DIR="$pdlibbuilder" ${platform:+PLATFORM="$platform"} "$@" >"$tmp/make.log" 2>&1 ||
+        { cat "$tmp/make.log"; fail "make $* failed"; }
+}
+
+# Uninstalling one float size leaves the other's binaries with everything they use; the
+# other's uninstall then empties the folder.
+mk uninstall $where floatsize=64
+library_files "$src" "$ext32" $objects | check_tree "$installed" "the folder after make uninstall floatsize=64"
+check_copies "$src" "$installed"
+mk uninstall $where
+[ ! -e "$installed" ] || fail "make uninstall of both float sizes left $(find "$installed")"
+
+# Without PDLIBDIR, on Linux, the folder CMake installs into without a prefix: HOME's
+# .local/lib/pd/extra (staged here, so that nothing lands outside the test's folder).
+home=$tmp/home stage=$tmp/stage
+mkdir "$home"
+HOME=$home mk install DESTDIR="$stage"
+library_files "$src" "$ext32" $objects | check_tree "$stage$home/.local/lib/pd/extra/pdtrio" "make install without PDLIBDIR"
+HOME=$home mk uninstall DESTDIR="$stage"
+[ ! -e "$stage$home/.local/lib/pd/extra/pdtrio" ] || fail "make uninstall without PDLIBDIR left $(find "$stage")"
+
+# A change of PLATFORM rebuilds the objects as a change of float size does: after a build for
+# arm64, a plain make builds for this machine again, and make install installs it all.
+cross=aarch64-linux-gnu
+if [ -z "$platform" ] && command -v "$cross-g++" >/dev/null; then
+    mk clean
+    make -C "$work" PDLIBBUILDER_DIR="$pdlibbuilder" PLATFORM=$cross -j3 >"$tmp/make.log" 2>&1 ||
+        { cat "$tmp/make.log"; fail "make PLATFORM=$cross failed"; }
+    readelf -h "$work/vorlix$ext32" | grep -q AArch64 || fail "make PLATFORM=$cross did not build for arm64"
+    # An install whose strip cannot read the binaries (this machine's strip, for arm64 ones)
+    # fails before it copies anything.
+    rm -rf "$dest"
+    if make -C "$work" PDLIBBUILDER_DIR="$pdlibbuilder" PLATFORM=$cross STRIP=strip $install >"$tmp/make.log" 2>&1; then
+        fail "make install with a strip that cannot read the binaries succeeded"
+    fi
+    [ ! -e "$dest" ] || fail "a failed make install left $(find "$dest")"
+    mk -j3
+    rm -rf "$dest"
+    mk $install
+    check_binaries "make after make PLATFORM=$cross"
+    library_files "$src" "$ext32" $objects | check_tree "$installed" "make install after make PLATFORM=$cross, make"
+    steps="$steps, make clean, make PLATFORM=$cross, make, make install"
+fi
+
 make -C "$work" PDLIBBUILDER_DIR="$pdlibbuilder" ${platform:+PLATFORM="$platform"} clean >/dev/null 2>&1 || fail "make clean failed"
-left=$(cd "$work" && find . -name '*.o' -o -name '*.so' -o -name '*.pd_linux' -o -name pdtrio.floatsize)
+left=$(cd "$work" && find . -name '*.o' -o -name '*.so' -o -name '*.pd_linux' -o -name 'pdtrio.target' -o -name pdtrio.readme)
 [ -z "$left" ] || fail "make clean left $left"
 echo "Makefile with the $rules rules${platform:+ for $platform}: $steps: ok$([ -n "$load32" ] && [ -n "$load64" ] && echo ', loaded in both hosts')"
