@@ -10,7 +10,9 @@ using alloc_test::HeapUse;
 
 namespace {
 
-TEST_F(HeapUse, APatchOfAllThreeRunsWithoutTheHeap)
+using PatchHeapUse = HeapUse;
+
+TEST_F(PatchHeapUse, APatchOfAllThreeRunsWithoutTheHeap)
 {
     t_pd *v = create("vorlix", "4", "v");
     t_pd *t = create("tembril", "", "t");

@@ -8,6 +8,8 @@ using alloc_test::HeapUse;
 
 namespace {
 
+using TembrilHeapUse = HeapUse;
+
 /* A velocity on the right inlet, then the note number on the left. */
 void play(HeapUse &t, t_pd *x, const char *velocity, const char *note)
 {
@@ -15,7 +17,7 @@ void play(HeapUse &t, t_pd *x, const char *velocity, const char *note)
     t.quiet(x, {note});
 }
 
-TEST_F(HeapUse, TembrilNeverAllocates)
+TEST_F(TembrilHeapUse, TembrilNeverAllocates)
 {
     t_pd *t = create("tembril", "", "t");
     ASSERT_NE(t, nullptr);
@@ -57,7 +59,7 @@ TEST_F(HeapUse, TembrilNeverAllocates)
 }
 
 /* The zero-delay guard's runs: a chord played as a cycle, 101 notes at one time and a pause. */
-TEST_F(HeapUse, TembrilPlaysZeroDelayRunsWithoutTheHeap)
+TEST_F(TembrilHeapUse, TembrilPlaysZeroDelayRunsWithoutTheHeap)
 {
     t_pd *t = create("tembril", "", "t");
     ASSERT_NE(t, nullptr);

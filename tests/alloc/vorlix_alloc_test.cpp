@@ -7,7 +7,9 @@ using alloc_test::HeapUse;
 
 namespace {
 
-TEST_F(HeapUse, VorlixNeverAllocatesAfterCreation)
+using VorlixHeapUse = HeapUse;
+
+TEST_F(VorlixHeapUse, VorlixNeverAllocatesAfterCreation)
 {
     t_pd *v = create("vorlix", "8", "v");
     ASSERT_NE(v, nullptr);

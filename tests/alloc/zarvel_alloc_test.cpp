@@ -9,6 +9,8 @@ using alloc_test::HeapUse;
 
 namespace {
 
+using ZarvelHeapUse = HeapUse;
+
 /* Two sinusoids' worth of bins and a little of everything else, in re and im of n points. */
 void spectrum(int n)
 {
@@ -24,7 +26,7 @@ void spectrum(int n)
     array_set("im", im);
 }
 
-TEST_F(HeapUse, ZarvelNeverAllocates)
+TEST_F(ZarvelHeapUse, ZarvelNeverAllocates)
 {
     t_pd *z = create("zarvel", "", "z");
     ASSERT_NE(z, nullptr);

@@ -9,13 +9,13 @@
 
 namespace {
 
-TEST(Script, ProbeScriptGivesItsTranscript)
+TEST(HostScript, ProbeScriptGivesItsTranscript)
 {
     EXPECT_TRUE(script_matches(TEST_SOURCE_DIR "/scripts/probe"));
 }
 
 /* tembril records a note sent between ticks as lasting from tick to tick. */
-TEST(Script, TicksOnDeliversMessagesAtTickBoundaries)
+TEST(HostScript, TicksOnDeliversMessagesAtTickBoundaries)
 {
     EXPECT_TRUE(script_matches(TEST_SOURCE_DIR "/scripts/ticks"));
 }
@@ -24,7 +24,7 @@ TEST(Script, TicksOnDeliversMessagesAtTickBoundaries)
    next word names, bound with pd_bind (the probe's "bind"), the ',' after it staying with
    that name. An empty message sends nothing. A word starting with '#' begins a comment,
    except the number words. */
-TEST(Script, SendTakesMessageBoxText)
+TEST(HostScript, SendTakesMessageBoxText)
 {
     hostsim::add_plugin_dir(PLUGIN_DIR);
     struct Case {
@@ -58,7 +58,7 @@ TEST(Script, SendTakesMessageBoxText)
 
 /* Each error, pd_error and HOST ERROR line is kept with the line of the script that caused
    it; information lines are not. */
-TEST(Script, ErrorLinesKeepTheirScriptLine)
+TEST(HostScript, ErrorLinesKeepTheirScriptLine)
 {
     hostsim::add_plugin_dir(PLUGIN_DIR);
     pdscript::Result r = pdscript::run("create p probe\nsend p console\nadvance 5\n\nsend p nosuch\nsend p delay #nan",
@@ -74,7 +74,7 @@ TEST(Script, ErrorLinesKeepTheirScriptLine)
 }
 
 /* A directory or a missing file is no script; the run does not start. */
-TEST(Script, ScriptFileMustBeAFile)
+TEST(HostScript, ScriptFileMustBeAFile)
 {
     struct Case {
         std::string path, error;
@@ -92,7 +92,7 @@ TEST(Script, ScriptFileMustBeAFile)
 }
 
 /* The patch directory of a script run from a relative directory is still absolute. */
-TEST(Script, PatchDirIsAbsolute)
+TEST(HostScript, PatchDirIsAbsolute)
 {
     hostsim::add_plugin_dir(PLUGIN_DIR);
     char cwd[4096];
@@ -122,7 +122,7 @@ TEST(Script, PatchDirIsAbsolute)
 
 /* A call that would crash the real host ends the run after its line, with status 1; an
    instance deleted with its clock still set is reported and the run goes on. */
-TEST(Script, CrashingMisuseEndsTheRun)
+TEST(HostScript, CrashingMisuseEndsTheRun)
 {
     hostsim::add_plugin_dir(PLUGIN_DIR);
     struct Case {
@@ -148,7 +148,7 @@ TEST(Script, CrashingMisuseEndsTheRun)
 }
 
 /* Each script ends with a line that would print, had the run not stopped. */
-TEST(Script, MalformedLineStopsTheRunWithItsNumber)
+TEST(HostScript, MalformedLineStopsTheRunWithItsNumber)
 {
     hostsim::add_plugin_dir(PLUGIN_DIR);
     struct Case {
@@ -218,7 +218,7 @@ TEST(Script, MalformedLineStopsTheRunWithItsNumber)
     }
 }
 
-TEST(Script, HostErrorMakesStatusOne)
+TEST(HostScript, HostErrorMakesStatusOne)
 {
     hostsim::add_plugin_dir(PLUGIN_DIR);
     pdscript::Result r = pdscript::run("create p probe\nsend p delay #nan\necho done", ".", "t");
@@ -232,7 +232,7 @@ TEST(Script, HostErrorMakesStatusOne)
 
 /* A cosine on an integer bin b puts AMP*N/2 * e^(+-i PHASE) at bins b and N - b and nothing
    elsewhere, by the FFT (N = 8) and by the direct sum (N = 6) alike. */
-TEST(Script, SpectrumIsTheForwardDftOfTheCosines)
+TEST(HostScript, SpectrumIsTheForwardDftOfTheCosines)
 {
     for (int n : {8, 6}) {
         std::vector<double> re, im;

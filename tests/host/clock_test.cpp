@@ -6,9 +6,9 @@ using namespace hostsim;
 
 namespace {
 
-using Clocks = ProbeHost;
+using HostClock = ProbeHost;
 
-TEST_F(Clocks, LogicalTimeIsInHostUnitsFromZero)
+TEST_F(HostClock, LogicalTimeIsInHostUnitsFromZero)
 {
     t_pd *p = create("probe", "", "p");
     send(p, "time");
@@ -22,7 +22,7 @@ TEST_F(Clocks, LogicalTimeIsInHostUnitsFromZero)
 }
 
 /* pdhost_msince hands the elapsed time over rounded to single precision. */
-TEST_F(Clocks, ElapsedTimeComesRoundedToFloat)
+TEST_F(HostClock, ElapsedTimeComesRoundedToFloat)
 {
     t_pd *p = create("probe", "", "p");
     advance(0.1);
@@ -30,7 +30,7 @@ TEST_F(Clocks, ElapsedTimeComesRoundedToFloat)
     EXPECT_EQ(transcript(), (Lines{"0.1 p post: probe: msince 0.100000001"}));
 }
 
-TEST_F(Clocks, DelayReplacesThePendingExpiry)
+TEST_F(HostClock, DelayReplacesThePendingExpiry)
 {
     t_pd *p = create("probe", "", "p");
     send(p, "delay 10");
@@ -45,7 +45,7 @@ TEST_F(Clocks, DelayReplacesThePendingExpiry)
     EXPECT_EQ(transcript(), (Lines{"30 p outlet 0: symbol tick", "60 p outlet 0: symbol tick"}));
 }
 
-TEST_F(Clocks, EqualExpiriesFireInTheOrderTheyWereSet)
+TEST_F(HostClock, EqualExpiriesFireInTheOrderTheyWereSet)
 {
     t_pd *p[4];
     for (int i = 0; i < 4; i++) p[i] = create("probe", "", "p" + std::to_string(i + 1));
@@ -66,7 +66,7 @@ TEST_F(Clocks, EqualExpiriesFireInTheOrderTheyWereSet)
 
 /* p1 ticks at 5 and once more 5 ms later; inside its tick, a receiver sets p2's clock
    with delay 0, which runs only after p1's tick has returned, at the same time. */
-TEST_F(Clocks, ZeroDelayRunsAfterTheWholeCallChain)
+TEST_F(HostClock, ZeroDelayRunsAfterTheWholeCallChain)
 {
     t_pd *p1 = create("probe", "", "p1");
     t_pd *p2 = create("probe", "", "p2");
@@ -85,7 +85,7 @@ TEST_F(Clocks, ZeroDelayRunsAfterTheWholeCallChain)
                                    "10 p1 outlet 0: symbol tick", "10 p2 outlet 0: symbol tick"}));
 }
 
-TEST_F(Clocks, ClockSetInACallbackFiresWithinTheSameAdvance)
+TEST_F(HostClock, ClockSetInACallbackFiresWithinTheSameAdvance)
 {
     t_pd *p = create("probe", "", "p");
     send(p, "repeat 5 10");
@@ -97,7 +97,7 @@ TEST_F(Clocks, ClockSetInACallbackFiresWithinTheSameAdvance)
 }
 
 /* A negative delay means now: behind a clock already due now, not ahead of it. */
-TEST_F(Clocks, NegativeDelayCountsAsZero)
+TEST_F(HostClock, NegativeDelayCountsAsZero)
 {
     t_pd *p1 = create("probe", "", "p1");
     t_pd *p2 = create("probe", "", "p2");
@@ -112,7 +112,7 @@ TEST_F(Clocks, NegativeDelayCountsAsZero)
 /* A NaN expiry goes to the head of the list and never fires; clocks already pending stay
    stuck behind it, and so do clocks set later: the NaN is not later than their expiry, so
    the sorted insert walks past it. Unsetting the NaN clock lets them run again. */
-TEST_F(Clocks, NaNDelayIsAHostErrorAndStallsEveryClock)
+TEST_F(HostClock, NaNDelayIsAHostErrorAndStallsEveryClock)
 {
     t_pd *p1 = create("probe", "", "p1");
     t_pd *p2 = create("probe", "", "p2");
@@ -139,7 +139,7 @@ TEST_F(Clocks, NaNDelayIsAHostErrorAndStallsEveryClock)
 /* A message from outside waits for a tick boundary, 64 samples: 2 ms at 32 kHz. Clocks due
    before the boundary fire first, one due at it after (when time is advanced); time never
    goes back. */
-TEST_F(Clocks, ToTickFiresWhatIsDueBeforeTheBoundaryThenMovesThere)
+TEST_F(HostClock, ToTickFiresWhatIsDueBeforeTheBoundaryThenMovesThere)
 {
     set_samplerate(32000);
     t_pd *p1 = create("probe", "", "p1");
@@ -168,7 +168,7 @@ TEST_F(Clocks, ToTickFiresWhatIsDueBeforeTheBoundaryThenMovesThere)
 /* Messages that come at one time meet one tick boundary: a second message waits for no
    further tick, also where a tick is no whole number of host units (64 samples at 22 kHz
    are 2.909 ms), so that a boundary times its tick count need not divide back evenly. */
-TEST_F(Clocks, MessagesAtOneTimeMeetOneBoundaryAtAnySampleRate)
+TEST_F(HostClock, MessagesAtOneTimeMeetOneBoundaryAtAnySampleRate)
 {
     for (double sr : {22000., 30000., 50000., 44100.}) {
         reset();
@@ -185,7 +185,7 @@ TEST_F(Clocks, MessagesAtOneTimeMeetOneBoundaryAtAnySampleRate)
 
 /* A free function that forgets its clock leaves the real host calling into freed memory
    (when the clock is still set) or leaking it; the headless host says which. */
-TEST_F(Clocks, InstanceFreedWithItsClockIsAHostError)
+TEST_F(HostClock, InstanceFreedWithItsClockIsAHostError)
 {
     t_pd *p = create("probe", "", "p");
     t_pd *q = create("probe", "", "q");

@@ -7,9 +7,9 @@ using namespace hostsim;
 
 namespace {
 
-using Host = ProbeHost;
+using HostCore = ProbeHost;
 
-TEST_F(Host, ListIsSpreadOverInletsThenMainInlet)
+TEST_F(HostCore, ListIsSpreadOverInletsThenMainInlet)
 {
     t_pd *p = create("probe", "5", "p");
     ASSERT_NE(p, nullptr);
@@ -17,7 +17,7 @@ TEST_F(Host, ListIsSpreadOverInletsThenMainInlet)
     EXPECT_EQ(transcript(), (Lines{"0 p outlet 0: float 80", "0 p outlet 0: float 60"}));
 }
 
-TEST_F(Host, ZeroDelayFiresOnlyWhenTimeIsAdvanced)
+TEST_F(HostCore, ZeroDelayFiresOnlyWhenTimeIsAdvanced)
 {
     t_pd *p = create("probe", "", "p");
     send(p, "delay 0");
@@ -29,7 +29,7 @@ TEST_F(Host, ZeroDelayFiresOnlyWhenTimeIsAdvanced)
     EXPECT_EQ(transcript(), (Lines{"12.5 p outlet 0: symbol tick"}));
 }
 
-TEST_F(Host, RefusedMessages)
+TEST_F(HostCore, RefusedMessages)
 {
     t_pd *p = create("probe", "", "p");
     send(p, "delay");
@@ -40,7 +40,7 @@ TEST_F(Host, RefusedMessages)
 
 /* probe_free scribbles over its record, so the second record, likely the same memory,
    shows whether the host zeroes what it hands out. */
-TEST_F(Host, RecordsComeZeroFilledWithTheHeaderSet)
+TEST_F(HostCore, RecordsComeZeroFilledWithTheHeaderSet)
 {
     const char *fresh = "probe: header set, 0 bytes after it not zero";
     t_pd *p = create("probe", "", "p");
@@ -53,7 +53,7 @@ TEST_F(Host, RecordsComeZeroFilledWithTheHeaderSet)
 
 /* Each message alone, to a fresh probe: what the method saw, or the host's refusal and
    nothing else. */
-TEST_F(Host, DispatchByArgumentCodes)
+TEST_F(HostCore, DispatchByArgumentCodes)
 {
     const std::string bad = "0 p pd_error: Bad arguments for message ";
     struct Case {
@@ -92,7 +92,7 @@ TEST_F(Host, DispatchByArgumentCodes)
 }
 
 /* pdhost_trunc: toward zero, saturating at the int range, NaN to 0. */
-TEST_F(Host, TruncationIsDefinedForEveryFloat)
+TEST_F(HostCore, TruncationIsDefinedForEveryFloat)
 {
     struct Case {
         const char *arg, *result;
@@ -109,7 +109,7 @@ TEST_F(Host, TruncationIsDefinedForEveryFloat)
 }
 
 /* The wrongly built fixture of the binary check calls error() from its setup. */
-TEST_F(Host, ErrorFunctionIsAHostError)
+TEST_F(HostCore, ErrorFunctionIsAHostError)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "pd.dll exports no error(), so a Windows plug-in calling it does not link";
@@ -121,7 +121,7 @@ TEST_F(Host, ErrorFunctionIsAHostError)
     EXPECT_EQ(host_errors(), 1);
 }
 
-TEST_F(Host, CreationArgumentsAreCheckedLikeMessages)
+TEST_F(HostCore, CreationArgumentsAreCheckedLikeMessages)
 {
     EXPECT_EQ(create("probe", "foo", "p"), nullptr);
     EXPECT_EQ(transcript(), (Lines{"0 - error: Bad arguments for message 'probe' to object 'objectmaker'",
@@ -135,7 +135,7 @@ TEST_F(Host, CreationArgumentsAreCheckedLikeMessages)
 
 /* The defaults for messages a class has no method for; the list method receives a null
    selector for what was not a list. */
-TEST_F(Host, DefaultHandlers)
+TEST_F(HostCore, DefaultHandlers)
 {
     struct Case {
         const char *cls, *message;
@@ -163,7 +163,7 @@ TEST_F(Host, DefaultHandlers)
     }
 }
 
-TEST_F(Host, FloatInletOnlyStoresAndMethodInletRuns)
+TEST_F(HostCore, FloatInletOnlyStoresAndMethodInletRuns)
 {
     t_pd *p = create("probe", "", "p");
     send(p, 1, "42");
@@ -179,7 +179,7 @@ TEST_F(Host, FloatInletOnlyStoresAndMethodInletRuns)
 
 /* Receivers run inside outlet_float and may send back into the sender, whose next
    output already sees what they stored. */
-TEST_F(Host, OutletsAreSynchronousAndReentrant)
+TEST_F(HostCore, OutletsAreSynchronousAndReentrant)
 {
     t_pd *p = create("probe", "3", "p");
     t_pd *q = create("probe_pair", "", "q");
@@ -207,7 +207,7 @@ TEST_F(Host, OutletsAreSynchronousAndReentrant)
    inlet, 3 and 4 forward a float as "ft" and a symbol as "st" to the object, 5 a float as
    "pair", whose method takes two floats, the second optional. A list of any length at an
    inlet for floats goes on whole, and the method takes what its codes ask for. */
-TEST_F(Host, InletsStoreOrForwardWhatTheirTypeTakes)
+TEST_F(HostCore, InletsStoreOrForwardWhatTheirTypeTakes)
 {
     const std::string none = "0 x post: probe_inlets: f 5 s 'start'";
     const std::string error = "0 x pd_error: ";
@@ -265,7 +265,7 @@ TEST_F(Host, InletsStoreOrForwardWhatTheirTypeTakes)
 
 /* The float 0 stands for an unfilled $1 in a symbol slot when an object is made, and for
    nothing else: a message to the object with 0 for a symbol is still refused. */
-TEST_F(Host, ZeroIsTheEmptySymbolOnlyAtCreation)
+TEST_F(HostCore, ZeroIsTheEmptySymbolOnlyAtCreation)
 {
     struct Case {
         const char *cls, *args;
@@ -296,7 +296,7 @@ TEST_F(Host, ZeroIsTheEmptySymbolOnlyAtCreation)
 /* probe_inlets connected to itself passes 1, 2, 3 ... back into itself: the outlet call
    past the depth limit is dropped with "stack overflow", the chain unwinds, and the host
    goes on. */
-TEST_F(Host, FeedbackLoopEndsWithStackOverflow)
+TEST_F(HostCore, FeedbackLoopEndsWithStackOverflow)
 {
     t_pd *x = create("probe_inlets", "", "x");
     connect(x, 0, x, 0);
@@ -314,7 +314,7 @@ TEST_F(Host, FeedbackLoopEndsWithStackOverflow)
 
 /* A method and a creator with six typed arguments: the host says that only five are
    checked and keeps both working with the first five; the sixth atom is dropped. */
-TEST_F(Host, OnlyFiveArgumentsAreTypeChecked)
+TEST_F(HostCore, OnlyFiveArgumentsAreTypeChecked)
 {
     t_pd *p = create("probe", "", "p");
     send(p, "addwide");
@@ -330,7 +330,7 @@ TEST_F(Host, OnlyFiveArgumentsAreTypeChecked)
     EXPECT_EQ(host_errors(), 0);
 }
 
-TEST_F(Host, VerboseLinesUpToTheHostsVerbosityZero)
+TEST_F(HostCore, VerboseLinesUpToTheHostsVerbosityZero)
 {
     t_pd *p = create("probe", "", "p");
     for (const char *level : {"-1", "0", "1", "4"}) send(p, std::string("verbose ") + level);
@@ -339,7 +339,7 @@ TEST_F(Host, VerboseLinesUpToTheHostsVerbosityZero)
 
 /* A name's s_thing is what is bound to it: one object, the host's list of several (which
    passes a message on to each, the most recently bound first), or nothing. */
-TEST_F(Host, BindingSetsTheSymbolsThing)
+TEST_F(HostCore, BindingSetsTheSymbolsThing)
 {
     t_pd *p = create("probe", "", "p");
     t_pd *q = create("probe", "", "q");
@@ -373,7 +373,7 @@ TEST_F(Host, BindingSetsTheSymbolsThing)
 
 /* Calls that would crash the real host end the run: a HOST ERROR naming the call, then
    nothing more happens, not even the rest of the plug-in's own method. */
-TEST_F(Host, CallsOnNullOrFreedThingsEndTheRun)
+TEST_F(HostCore, CallsOnNullOrFreedThingsEndTheRun)
 {
     struct Case {
         const char *misuse, *line;
@@ -408,7 +408,7 @@ TEST_F(Host, CallsOnNullOrFreedThingsEndTheRun)
     EXPECT_TRUE(stopped());
 }
 
-TEST_F(Host, ConsoleChannelsAreKeptApart)
+TEST_F(HostCore, ConsoleChannelsAreKeptApart)
 {
     t_pd *p = create("probe", "", "p");
     t_pd *q = create("probe", "", "q");

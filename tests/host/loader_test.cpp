@@ -99,7 +99,7 @@ std::string pdrun(const std::string &dir, const std::string &plugins, const std:
 
 /* Copies of the probe binary under the names given (a name with a '/' in a folder of its
    own), then which one the host opens for the class probe~. */
-TEST(Loader, CpuSpecificExtensionFirstThenNameDotExtBeforeTheFolder)
+TEST(HostLoader, CpuSpecificExtensionFirstThenNameDotExtBeforeTheFolder)
 {
     struct Case {
         std::vector<std::string> files;
@@ -150,7 +150,7 @@ TEST(Loader, CpuSpecificExtensionFirstThenNameDotExtBeforeTheFolder)
 }
 
 /* The plug-in directories first, then the script's search path. */
-TEST(Loader, SearchPathIsSearchedAfterThePluginDirs)
+TEST(HostLoader, SearchPathIsSearchedAfterThePluginDirs)
 {
     std::string dir = temp_dir_new("hostsim-loader");
     ASSERT_FALSE(dir.empty());

@@ -18,7 +18,7 @@ namespace {
 void *volatile probe_sink_for_thread; /* keeps the other thread's allocations from being elided */
 
 /* A patch directory and a search-path directory, each with files of one line. */
-struct Resources : ProbeHost {
+struct HostResources : ProbeHost {
     std::string root, patch, lib;
 
     void SetUp() override
@@ -44,7 +44,7 @@ struct Resources : ProbeHost {
     }
 };
 
-TEST_F(Resources, PatchIsCurrentOnlyWhileCreating)
+TEST_F(HostResources, PatchIsCurrentOnlyWhileCreating)
 {
     set_patch_dir(patch);
     t_pd *p = create("probe", "", "p");
@@ -58,7 +58,7 @@ TEST_F(Resources, PatchIsCurrentOnlyWhileCreating)
 
 /* Relative directories are taken from the working directory: the patch's is absolute,
    and so is where a file on a relative search path is found. */
-TEST_F(Resources, PatchAndSearchDirsAreAbsolute)
+TEST_F(HostResources, PatchAndSearchDirsAreAbsolute)
 {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -83,7 +83,7 @@ TEST_F(Resources, PatchAndSearchDirsAreAbsolute)
 
 /* sys_getrealtime: wall-clock seconds since the host started, moving while plug-in code
    runs, whatever logical time does. */
-TEST_F(Resources, RealTimeIsWallClockSecondsSinceStart)
+TEST_F(HostResources, RealTimeIsWallClockSecondsSinceStart)
 {
     t_pd *p = create("probe", "", "p");
     send(p, "realtime 30");
@@ -97,7 +97,7 @@ TEST_F(Resources, RealTimeIsWallClockSecondsSinceStart)
     EXPECT_EQ(now_ms(), 0);
 }
 
-TEST_F(Resources, FileNamesResolveAgainstThePatchWithinTheSizeGiven)
+TEST_F(HostResources, FileNamesResolveAgainstThePatchWithinTheSizeGiven)
 {
     set_patch_dir(patch);
     t_pd *p = create("probe", "", "p");
@@ -117,7 +117,7 @@ TEST_F(Resources, FileNamesResolveAgainstThePatchWithinTheSizeGiven)
     }
 }
 
-TEST_F(Resources, OpenViaPathLooksInThePatchDirThenTheSearchPath)
+TEST_F(HostResources, OpenViaPathLooksInThePatchDirThenTheSearchPath)
 {
     set_patch_dir(patch);
     add_search_path(lib);
@@ -138,7 +138,7 @@ TEST_F(Resources, OpenViaPathLooksInThePatchDirThenTheSearchPath)
     }
 }
 
-TEST_F(Resources, ArraysHoldWordsHandedOutInPlace)
+TEST_F(HostResources, ArraysHoldWordsHandedOutInPlace)
 {
     t_pd *p = create("probe", "", "p");
     array_new("a", 4);
@@ -170,7 +170,7 @@ TEST_F(Resources, ArraysHoldWordsHandedOutInPlace)
 #endif
 }
 
-TEST_F(Resources, SampleRateIsSettableAndResets)
+TEST_F(HostResources, SampleRateIsSettableAndResets)
 {
     t_pd *p = create("probe", "", "p");
     send(p, "sr");
@@ -184,7 +184,7 @@ TEST_F(Resources, SampleRateIsSettableAndResets)
 
 /* Each reset is a new host process to the plug-ins' unseeded random(): glibc's sequence
    from its start. */
-TEST_F(Resources, RandomRestartsUnseededOnReset)
+TEST_F(HostResources, RandomRestartsUnseededOnReset)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "the C runtime has no random(); tembril carries glibc's generator itself "
@@ -203,7 +203,7 @@ TEST_F(Resources, RandomRestartsUnseededOnReset)
 /* Every kind of request the plug-in makes counts once; what the host allocates for its
    own bookkeeping while serving the plug-in (event records, symbols, clocks, a receiver
    downstream) does not. */
-TEST_F(Resources, AllocationCounterCountsOnlyPluginRequests)
+TEST_F(HostResources, AllocationCounterCountsOnlyPluginRequests)
 {
     t_pd *p = create("probe", "", "p");
     std::vector<std::string> downstream;
@@ -228,7 +228,7 @@ TEST_F(Resources, AllocationCounterCountsOnlyPluginRequests)
 
 /* Plug-in code runs on the host's one thread: what another thread of the process allocates
    meanwhile (a sanitizer's, a fuzzer's, the test's own) is not the plug-in's. */
-TEST_F(Resources, AllocationsOfOtherThreadsAreNotCounted)
+TEST_F(HostResources, AllocationsOfOtherThreadsAreNotCounted)
 {
     t_pd *p = create("probe", "", "p");
     std::atomic<bool> stop{false};

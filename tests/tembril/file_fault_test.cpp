@@ -15,7 +15,7 @@ namespace {
 /* One block of a table file that write makes: 88 lines of 24 characters and an empty line. */
 const long BLOCK = 88 * 24 + 1;
 
-struct TembrilFault : Tembril {
+struct TembrilFileFault : Tembril {
     void TearDown() override
     {
         shim::reset();
@@ -44,7 +44,7 @@ const Cell OLD{7, 7, 7, 7}, NEW{1, 2, 3, 4};
 
 /* A read that fails part-way keeps the old values from the row it fails in, with a line for
    each row, as if the file ended there: at the first block, in the middle, in the last. */
-TEST_F(TembrilFault, AReadErrorKeepsTheRowsFromTheFailingOne)
+TEST_F(TembrilFileFault, AReadErrorKeepsTheRowsFromTheFailingOne)
 {
     old_table_and_new_file();
     struct Case {
@@ -66,7 +66,7 @@ TEST_F(TembrilFault, AReadErrorKeepsTheRowsFromTheFailingOne)
 }
 
 /* A file read to its end is whole, whatever a further read would say. */
-TEST_F(TembrilFault, AnErrorAfterTheLastNumberChangesNothing)
+TEST_F(TembrilFileFault, AnErrorAfterTheLastNumberChangesNothing)
 {
     old_table_and_new_file();
     shim::fail_reads(path("new.txt"), 88 * BLOCK);
@@ -78,7 +78,7 @@ TEST_F(TembrilFault, AnErrorAfterTheLastNumberChangesNothing)
 
 /* Reads, writes and syncs interrupted by a signal are made again: the table goes through
    whole, and no line is printed. */
-TEST_F(TembrilFault, InterruptedCallsAreMadeAgain)
+TEST_F(TembrilFileFault, InterruptedCallsAreMadeAgain)
 {
     old_table_and_new_file();
     std::string saved = read_file(path("new.txt"));
@@ -96,7 +96,7 @@ TEST_F(TembrilFault, InterruptedCallsAreMadeAgain)
 
 /* After the rename the directory is synced, so that the new name survives a power cut; if
    that fails, the table is in place but may not be on disk, and the write says so. */
-TEST_F(TembrilFault, AWriteSyncsItsDirectory)
+TEST_F(TembrilFileFault, AWriteSyncsItsDirectory)
 {
     load({{{3, 4}, "1 2 3 4"}});
     send("write t.txt");
@@ -112,7 +112,7 @@ TEST_F(TembrilFault, AWriteSyncsItsDirectory)
 }
 
 /* A failed save whose temporary file cannot be removed names that file. */
-TEST_F(TembrilFault, ATemporaryFileLeftBehindIsNamed)
+TEST_F(TembrilFileFault, ATemporaryFileLeftBehindIsNamed)
 {
     load({{{3, 4}, "1 2 3 4"}});
     send("write t.txt");

@@ -20,6 +20,8 @@ using namespace hostsim;
 
 namespace {
 
+using TembrilFile = Tembril;
+
 const int FILE_SIZE = 88 * (88 * 24 + 1);
 
 /* The text line of a cell in a written file. */
@@ -66,7 +68,7 @@ struct FileSizeLimit {
 /* A table with a few cells, as the reader must see it in every accepted layout. */
 const CellLines SOME = {{{0, 0}, "5 10 20 30"}, {{39, 43}, "500 200 90 90"}, {{87, 87}, "-3 4 1 2"}};
 
-TEST_F(Tembril, AnEmptyTableIsWrittenExactly)
+TEST_F(TembrilFile, AnEmptyTableIsWrittenExactly)
 {
     send("write empty.txt");
     EXPECT_EQ(transcript(), std::vector<std::string>{});
@@ -80,7 +82,7 @@ TEST_F(Tembril, AnEmptyTableIsWrittenExactly)
     EXPECT_EQ(text, expected);
 }
 
-TEST_F(Tembril, ValuesAreWrittenTruncatedInFieldsOfFive)
+TEST_F(TembrilFile, ValuesAreWrittenTruncatedInFieldsOfFive)
 {
     load({{{0, 0}, "0 80.7 100 100"},
           {{0, 1}, "99.9 -1.5 -20.9 -0.5"},
@@ -100,7 +102,7 @@ TEST_F(Tembril, ValuesAreWrittenTruncatedInFieldsOfFive)
     EXPECT_EQ(read_file(path("again.txt")), text);
 }
 
-TEST_F(Tembril, NamesResolveAgainstThePatchThenTheSearchPath)
+TEST_F(TembrilFile, NamesResolveAgainstThePatchThenTheSearchPath)
 {
     std::string other = path("elsewhere");
     ASSERT_TRUE(temp_subdir(other));
@@ -122,7 +124,7 @@ TEST_F(Tembril, NamesResolveAgainstThePatchThenTheSearchPath)
     EXPECT_EQ(transcript(), std::vector<std::string>{});
 }
 
-TEST_F(Tembril, ReadAcceptsAnyWhiteSpaceAndNumberForm)
+TEST_F(TembrilFile, ReadAcceptsAnyWhiteSpaceAndNumberForm)
 {
     load(SOME);
     send("write reference.txt");
@@ -148,7 +150,7 @@ TEST_F(Tembril, ReadAcceptsAnyWhiteSpaceAndNumberForm)
    largest finite floats, long texts of digits, and a letter "e" or "p" without its exponent
    (the number before it counts, as glibc's scanf has it). None of them uses the heap.
    Written back truncated, as every table is. */
-TEST_F(Tembril, ReadTakesEveryNumberForm)
+TEST_F(TembrilFile, ReadTakesEveryNumberForm)
 {
     const std::string zeros(100, '0'), digits(30, '9');
     struct Case {
@@ -179,7 +181,7 @@ TEST_F(Tembril, ReadTakesEveryNumberForm)
 
 /* A number of 200 characters is more than any table needs: the reader's buffer holds 127,
    and a longer number fails its cell like a malformed one, on every system alike. */
-TEST_F(Tembril, ANumberLongerThanTheBufferFailsItsCell)
+TEST_F(TembrilFile, ANumberLongerThanTheBufferFailsItsCell)
 {
     load(every_cell("7 7 7 7"));
     write_file(path("long.txt"), table_text({{{87, 87}, "1 2 3 " + std::string(199, '0') + "4"}}));
@@ -192,7 +194,7 @@ TEST_F(Tembril, ANumberLongerThanTheBufferFailsItsCell)
 /* A number that is no finite float (nan, inf, beyond the float range) fails its field: the
    fields before it are taken, it and the rest of its row keep their old values, it is
    consumed, and the next row reads on from the number after it. */
-TEST_F(Tembril, NumbersThatAreNotFiniteFailTheirCell)
+TEST_F(TembrilFile, NumbersThatAreNotFiniteFailTheirCell)
 {
     struct Case {
         int field; /* 0 delay, 1 duration, 2 weight, 3 velocity */
@@ -241,7 +243,7 @@ long peak_kilobytes()
 /* A number of any length is read in the same memory: 32 MB of digits, written a megabyte at
    a time so that the test itself holds little, fail the first cell (too long a number, and
    no finite float) and cost no heap and no more than a few pages of anything else. */
-TEST_F(Tembril, ALongRunOfDigitsReadsInBoundedMemory)
+TEST_F(TembrilFile, ALongRunOfDigitsReadsInBoundedMemory)
 {
     const int MEGABYTES = 32;
     {
@@ -261,7 +263,7 @@ TEST_F(Tembril, ALongRunOfDigitsReadsInBoundedMemory)
     EXPECT_EQ(table().at(0, 0), (Cell{5, 5, 5, 5}));
 }
 
-TEST_F(Tembril, PartialReadsReplaceWhatWasRead)
+TEST_F(TembrilFile, PartialReadsReplaceWhatWasRead)
 {
     std::string full = table_text(every_cell("1 2 3 4"));
     std::string rows10 = full.substr(0, full.size() / 88 * 10);
@@ -318,7 +320,7 @@ TEST_F(Tembril, PartialReadsReplaceWhatWasRead)
     }
 }
 
-TEST_F(Tembril, AMissingFileChangesNothing)
+TEST_F(TembrilFile, AMissingFileChangesNothing)
 {
     load(SOME);
     send("read missing.txt");
@@ -326,7 +328,7 @@ TEST_F(Tembril, AMissingFileChangesNothing)
     EXPECT_EQ(table().at(39, 43), (Cell{500, 200, 90, 90}));
 }
 
-TEST_F(Tembril, AReadTableNeedsAFirstNoteToPlay)
+TEST_F(TembrilFile, AReadTableNeedsAFirstNoteToPlay)
 {
     send("record");
     advance(10);
@@ -348,7 +350,7 @@ TEST_F(Tembril, AReadTableNeedsAFirstNoteToPlay)
 
 /* ---- failed writes ---- */
 
-TEST_F(Tembril, WritesThatCannotStartLeaveEverythingAlone)
+TEST_F(TembrilFile, WritesThatCannotStartLeaveEverythingAlone)
 {
     ASSERT_TRUE(temp_subdir(path("sub")));
     write_file(path("plain.txt"), "keep");
@@ -370,7 +372,7 @@ TEST_F(Tembril, WritesThatCannotStartLeaveEverythingAlone)
     EXPECT_EQ(read_file(path("plain.txt")), "keep");
 }
 
-TEST_F(Tembril, NamesAreUtf8)
+TEST_F(TembrilFile, NamesAreUtf8)
 {
     const std::string name = "t\u00e4bel-\u97f3-\u00df.txt"; /* UTF-8, as a patch holds it */
     load(SOME);
@@ -387,7 +389,7 @@ TEST_F(Tembril, NamesAreUtf8)
 #ifdef _WIN32
 /* A file marked read-only is refused although the replace would go through, and neither it
    nor the folder changes. */
-TEST_F(Tembril, ReadOnlyFilesAreNotWritten)
+TEST_F(TembrilFile, ReadOnlyFilesAreNotWritten)
 {
     write_file(path("locked.txt"), "keep");
     ASSERT_EQ(_chmod(path("locked.txt").c_str(), _S_IREAD), 0);
@@ -402,7 +404,7 @@ TEST_F(Tembril, ReadOnlyFilesAreNotWritten)
 
 /* What needs POSIX to set up: a write failing part-way (a file size limit), permissions
    under a umask, read-only folders for a user without root rights, symbolic links. */
-TEST_F(Tembril, PosixOnlyFileCases)
+TEST_F(TembrilFile, PosixOnlyFileCases)
 {
     GTEST_SKIP() << "AFailedWriteKeepsTheOldFile, AWrittenFileKeepsThePermissionsOfTheOneItReplaces, "
                     "ReadOnlyPlacesAreNotWritten and AWriteThroughALinkReplacesTheFileItPointsTo need "
@@ -423,7 +425,7 @@ int without_root(const std::function<int()> &fn)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 92;
 }
 
-TEST_F(Tembril, ReadOnlyPlacesAreNotWritten)
+TEST_F(TembrilFile, ReadOnlyPlacesAreNotWritten)
 {
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(path("ro").c_str(), 0555), 0);
@@ -446,7 +448,7 @@ TEST_F(Tembril, ReadOnlyPlacesAreNotWritten)
     EXPECT_EQ(dir_entries(path("open")), (std::vector<std::string>{"locked.txt", "t.txt"}));
 }
 
-TEST_F(Tembril, AFailedWriteKeepsTheOldFile)
+TEST_F(TembrilFile, AFailedWriteKeepsTheOldFile)
 {
     load(SOME);
     send("write saved.txt");
@@ -472,7 +474,7 @@ TEST_F(Tembril, AFailedWriteKeepsTheOldFile)
 
 /* A new file gets what a plain create gives under the umask; a table replaced keeps the
    permissions it had. */
-TEST_F(Tembril, AWrittenFileKeepsThePermissionsOfTheOneItReplaces)
+TEST_F(TembrilFile, AWrittenFileKeepsThePermissionsOfTheOneItReplaces)
 {
     write_file(path("old.txt"), "old");
     ASSERT_EQ(chmod(path("old.txt").c_str(), 0600), 0);
@@ -489,7 +491,7 @@ TEST_F(Tembril, AWrittenFileKeepsThePermissionsOfTheOneItReplaces)
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
-TEST_F(Tembril, AWriteThroughALinkReplacesTheFileItPointsTo)
+TEST_F(TembrilFile, AWriteThroughALinkReplacesTheFileItPointsTo)
 {
     ASSERT_EQ(mkdir(path("real").c_str(), 0777), 0);
     write_file(path("real/t.txt"), "old");
@@ -515,7 +517,7 @@ TEST_F(Tembril, AWriteThroughALinkReplacesTheFileItPointsTo)
 
 #endif
 
-TEST_F(Tembril, ANameTooLongForThePathBufferIsRefused)
+TEST_F(TembrilFile, ANameTooLongForThePathBufferIsRefused)
 {
     /* nested directories bring the resolved name to the 1000-byte buffer's edge */
     std::string relative;
@@ -553,7 +555,7 @@ TEST_F(Tembril, ANameTooLongForThePathBufferIsRefused)
     EXPECT_EQ(table().at(39, 43), (Cell{0, 0, 0, 0}));
 }
 
-TEST_F(Tembril, FilesUseNoHeap)
+TEST_F(TembrilFile, FilesUseNoHeap)
 {
     load(SOME);
     send("record");

@@ -12,6 +12,8 @@ using namespace hostsim;
 
 namespace {
 
+using TembrilGenerator = Tembril;
+
 /* glibc's TYPE_3 generator after srandom(1), the state random() starts in. */
 struct GlibcReference {
     std::vector<uint32_t> r;
@@ -36,7 +38,7 @@ struct OwnGeneratorFirst : ::testing::Environment {
 };
 const auto *own_generator = ::testing::AddGlobalTestEnvironment(new OwnGeneratorFirst);
 
-TEST(GlibcReference, IsGlibcsRandom)
+TEST(TembrilGlibcReference, IsGlibcsRandom)
 {
     srandom(1);
     GlibcReference reference;
@@ -66,7 +68,7 @@ int choice_for(long r)
 }
 
 /* Each test runs in a process of its own, so the plug-in's generator starts unseeded. */
-TEST_F(Tembril, TheOwnGeneratorFollowsGlibcsUnseededRandom)
+TEST_F(TembrilGenerator, TheOwnGeneratorFollowsGlibcsUnseededRandom)
 {
     const int notes = 20000;
     send("record");

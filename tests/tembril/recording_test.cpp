@@ -6,6 +6,8 @@ using namespace hostsim;
 
 namespace {
 
+using TembrilRecording = Tembril;
+
 const Cell EMPTY{0, 0, 0, 0};
 
 /* Every cell of the table is empty except the ones listed. */
@@ -18,7 +20,7 @@ void expect_only(const Table &table, const std::map<std::pair<int, int>, Cell> &
         }
 }
 
-TEST_F(Tembril, IgnoresNotesUntilRecordAndPrintsItsState)
+TEST_F(TembrilRecording, IgnoresNotesUntilRecordAndPrintsItsState)
 {
     note(60, 80);
     send("print");
@@ -38,7 +40,7 @@ TEST_F(Tembril, IgnoresNotesUntilRecordAndPrintsItsState)
                                 "0 t post: record 0 restart 0 maxdiff -2.500000 resttime 1000000.000000"}));
 }
 
-TEST_F(Tembril, RestartIsTruncatedTowardZero)
+TEST_F(TembrilRecording, RestartIsTruncatedTowardZero)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"0.9", "0"}, {"-0.5", "0"}, {"-1.5", "-1"}, {"1", "1"},
@@ -52,7 +54,7 @@ TEST_F(Tembril, RestartIsTruncatedTowardZero)
     }
 }
 
-TEST_F(Tembril, LearnsATransitionAndPlaysItBack)
+TEST_F(TembrilRecording, LearnsATransitionAndPlaysItBack)
 {
     send("record");
     advance(100);
@@ -78,7 +80,7 @@ TEST_F(Tembril, LearnsATransitionAndPlaysItBack)
     EXPECT_EQ(notes[1].duration, 200);
 }
 
-TEST_F(Tembril, ListOfNoteAndVelocityOnTheLeftInlet)
+TEST_F(TembrilRecording, ListOfNoteAndVelocityOnTheLeftInlet)
 {
     send("record");
     advance(10);
@@ -98,7 +100,7 @@ TEST_F(Tembril, ListOfNoteAndVelocityOnTheLeftInlet)
     EXPECT_EQ(notes[1].note, 64);
 }
 
-TEST_F(Tembril, ChordThresholdAndRestThreshold)
+TEST_F(TembrilRecording, ChordThresholdAndRestThreshold)
 {
     struct Case {
         double gap;
@@ -122,7 +124,7 @@ TEST_F(Tembril, ChordThresholdAndRestThreshold)
     }
 }
 
-TEST_F(Tembril, DurationsAreClippedExceptTheFirstNote)
+TEST_F(TembrilRecording, DurationsAreClippedExceptTheFirstNote)
 {
     send("record");
     advance(10);
@@ -152,7 +154,7 @@ TEST_F(Tembril, DurationsAreClippedExceptTheFirstNote)
     EXPECT_EQ(notes[0].duration, 12000);
 }
 
-TEST_F(Tembril, TheFirstNoteOffOfAnyNoteClosesTheFirstDuration)
+TEST_F(TembrilRecording, TheFirstNoteOffOfAnyNoteClosesTheFirstDuration)
 {
     send("record");
     advance(10);
@@ -171,7 +173,7 @@ TEST_F(Tembril, TheFirstNoteOffOfAnyNoteClosesTheFirstDuration)
     EXPECT_EQ(notes[0].duration, 250);
 }
 
-TEST_F(Tembril, FirstNoteDurationIsMeasuredFromAnyOnsetTimeIncludingZero)
+TEST_F(TembrilRecording, FirstNoteDurationIsMeasuredFromAnyOnsetTimeIncludingZero)
 {
     /* The host starts at logical time 0: a patch that records from [loadbang] plays its
        first note then. The first note is never clipped, so a note-off at its own onset
@@ -200,7 +202,7 @@ TEST_F(Tembril, FirstNoteDurationIsMeasuredFromAnyOnsetTimeIncludingZero)
     }
 }
 
-TEST_F(Tembril, CellContents)
+TEST_F(TembrilRecording, CellContents)
 {
     send("record");
     advance(10);
@@ -224,7 +226,7 @@ TEST_F(Tembril, CellContents)
                           {{idx(60), idx(62)}, {60, 1000, 10, 10}}});
 }
 
-TEST_F(Tembril, StoprecKeepsPendingCellsAndClearEndsRecording)
+TEST_F(TembrilRecording, StoprecKeepsPendingCellsAndClearEndsRecording)
 {
     send("record");
     advance(10);
@@ -250,7 +252,7 @@ TEST_F(Tembril, StoprecKeepsPendingCellsAndClearEndsRecording)
     EXPECT_EQ(transcript(), std::vector<std::string>{"310 t pd_error: tembril: no sequence"});
 }
 
-TEST_F(Tembril, NoteNumbersOutsideTheKeyboardAreIgnored)
+TEST_F(TembrilRecording, NoteNumbersOutsideTheKeyboardAreIgnored)
 {
     send("record");
     advance(10);

@@ -7,7 +7,7 @@ using namespace vorlix_test;
 
 namespace {
 
-using Messages = VorlixTest;
+using VorlixMessages = VorlixTest;
 
 /* The voice indices a bang sends out, in order. */
 std::vector<int> banged_indices(t_pd *x)
@@ -20,7 +20,7 @@ std::vector<int> banged_indices(t_pd *x)
     return indices;
 }
 
-TEST_F(Messages, CreationArgumentGivesTheVoiceCount)
+TEST_F(VorlixMessages, CreationArgumentGivesTheVoiceCount)
 {
     struct Case { const char *arg; int voices; };
     const Case cases[] = {
@@ -38,7 +38,7 @@ TEST_F(Messages, CreationArgumentGivesTheVoiceCount)
     }
 }
 
-TEST_F(Messages, BangSendsPitchRightThenIndexLeftForEveryVoice)
+TEST_F(VorlixMessages, BangSendsPitchRightThenIndexLeftForEveryVoice)
 {
     t_pd *x = create("vorlix", "3", "v");
     EXPECT_EQ(inlet_count(x), 1);
@@ -52,7 +52,7 @@ TEST_F(Messages, BangSendsPitchRightThenIndexLeftForEveryVoice)
     EXPECT_EQ(transcript(), (Lines{"0: (0, 60) (1, -0) (2, 62.25)"}));
 }
 
-TEST_F(Messages, FloatClaimsTheLowestFreeVoiceOnlyInAllocationMode)
+TEST_F(VorlixMessages, FloatClaimsTheLowestFreeVoiceOnlyInAllocationMode)
 {
     run({"create v vorlix 2", "send v 60"});
     EXPECT_EQ(transcript(), Lines{}) << "state 0 ignores floats";
@@ -60,14 +60,14 @@ TEST_F(Messages, FloatClaimsTheLowestFreeVoiceOnlyInAllocationMode)
     EXPECT_EQ(transcript(), (Lines{"0: (0, 60) (1, 64)", "1: (0, 60) (1, 64)"}));
 }
 
-TEST_F(Messages, FreedVoiceIsTakenFirstAndZeroNeverClaims)
+TEST_F(VorlixMessages, FreedVoiceIsTakenFirstAndZeroNeverClaims)
 {
     run({"create v vorlix 4", "send v mode 1", "send v set 60 0 64", "send v 0", "send v 62", "send v 0",
          "send v 70", "send v 0", "send v 71"});
     EXPECT_EQ(transcript(), (Lines{"0: (1, 62) (3, 70)"})) << "0 claims nothing, with or without a free voice";
 }
 
-TEST_F(Messages, SetWritesTheVoicesAndClearsTheRest)
+TEST_F(VorlixMessages, SetWritesTheVoicesAndClearsTheRest)
 {
     run({"create v vorlix 3", "send v set 1 2 3 4 5", "send v"});
     EXPECT_EQ(transcript(), (Lines{"0: (0, 1) (1, 2) (2, 3)"}));
@@ -77,7 +77,7 @@ TEST_F(Messages, SetWritesTheVoicesAndClearsTheRest)
     EXPECT_EQ(transcript(), (Lines{"0: (0, 0) (1, 0) (2, 0)"}));
 }
 
-TEST_F(Messages, ModeAcceptsExactlyZeroAndOne)
+TEST_F(VorlixMessages, ModeAcceptsExactlyZeroAndOne)
 {
     run({"create v vorlix 2", "send v mode 1.0", "send v print", "send v mode 2", "send v mode 0.5",
          "send v mode -1", "send v mode #nan", "send v print", "send v mode 0", "send v print"});
@@ -92,7 +92,7 @@ TEST_F(Messages, ModeAcceptsExactlyZeroAndOne)
     }));
 }
 
-TEST_F(Messages, PrintShowsStateAndSoundingVoicesTruncated)
+TEST_F(VorlixMessages, PrintShowsStateAndSoundingVoicesTruncated)
 {
     run({"create v vorlix 3", "send v print", "send v set 60.7 0 -3.9", "send v print"});
     EXPECT_EQ(transcript(), (Lines{"0 v post: vorlix: mode 0:", "0 v post: vorlix: mode 0:",
@@ -105,7 +105,7 @@ TEST_F(Messages, PrintShowsStateAndSoundingVoicesTruncated)
                                    "0 w post: 6\t0"}));
 }
 
-TEST_F(Messages, PrintShowsTheStateOfTheLastGlide)
+TEST_F(VorlixMessages, PrintShowsTheStateOfTheLastGlide)
 {
     struct Case { const char *message; const char *state; };
     const Case cases[] = {
@@ -125,14 +125,14 @@ TEST_F(Messages, PrintShowsTheStateOfTheLastGlide)
     }
 }
 
-TEST_F(Messages, FloatsStayIgnoredAfterAGlideUntilModeOne)
+TEST_F(VorlixMessages, FloatsStayIgnoredAfterAGlideUntilModeOne)
 {
     run({"create v vorlix 2", "send v mode 1", "send v slide 3 10 60", "advance 50", "send v 70",
          "send v print", "send v mode 1", "send v 70"});
     EXPECT_EQ(transcript(), (Lines{"50 v post: vorlix: mode 14:", "50 v post: 0\t60", "50: (1, 70)"}));
 }
 
-TEST_F(Messages, StopEndsAllocationAndGlides)
+TEST_F(VorlixMessages, StopEndsAllocationAndGlides)
 {
     run({"create v vorlix 2", "send v mode 1", "send v stop", "send v 60", "send v print"});
     EXPECT_EQ(transcript(), (Lines{"0 v post: vorlix: mode 0:"}));
@@ -140,7 +140,7 @@ TEST_F(Messages, StopEndsAllocationAndGlides)
     EXPECT_EQ(transcript(), (Lines{"0: (0, 60)", "25: (0, 62.5)", "130: (0, 60) (1, 0)"}));
 }
 
-TEST_F(Messages, MalformedSlidePostsUsageAndChangesNothing)
+TEST_F(VorlixMessages, MalformedSlidePostsUsageAndChangesNothing)
 {
     run({"create v vorlix 1", "send v set 60", "send v slide 3 100 70", "advance 10"});
     transcript();

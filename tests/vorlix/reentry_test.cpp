@@ -7,14 +7,14 @@ using namespace vorlix_test;
 
 namespace {
 
-using Reentry = VorlixTest;
+using VorlixReentry = VorlixTest;
 
 void to_v(const std::string &message)
 {
     send(find("v"), message);
 }
 
-TEST_F(Reentry, BangReadsEachVoiceWhenItReachesIt)
+TEST_F(VorlixReentry, BangReadsEachVoiceWhenItReachesIt)
 {
     run({"create v vorlix 3", "send v set 1 2 3"});
     when_index(find("v"), 0, 0, [] { to_v("set 7 8 9"); });
@@ -22,7 +22,7 @@ TEST_F(Reentry, BangReadsEachVoiceWhenItReachesIt)
     EXPECT_EQ(transcript(), (Lines{"0: (0, 1) (1, 8) (2, 9)"}));
 }
 
-TEST_F(Reentry, FloatClaimsItsVoiceBeforeEmitting)
+TEST_F(VorlixReentry, FloatClaimsItsVoiceBeforeEmitting)
 {
     run({"create v vorlix 2", "send v mode 1"});
     auto once = std::make_shared<bool>(false);
@@ -35,7 +35,7 @@ TEST_F(Reentry, FloatClaimsItsVoiceBeforeEmitting)
     EXPECT_EQ(transcript(), (Lines{"0: (0, 60)", "1: (0, 60) (1, 0)"}));
 }
 
-TEST_F(Reentry, SetDuringTogetherTickMovesTheVoicesStillToCome)
+TEST_F(VorlixReentry, SetDuringTogetherTickMovesTheVoicesStillToCome)
 {
     run({"create v vorlix 3", "send v set 60 62 64", "send v slide 3 100 70 72 74"});
     when_index(find("v"), 25, 0, [] { to_v("set 50 50 50"); });
@@ -43,7 +43,7 @@ TEST_F(Reentry, SetDuringTogetherTickMovesTheVoicesStillToCome)
     EXPECT_EQ(transcript(), (Lines{"0: (0, 60) (1, 62) (2, 64)", "25: (0, 62.5) (1, 55.5) (2, 56)"}));
 }
 
-TEST_F(Reentry, SetDuringStaggeredTickSilencingAVoiceEndsTheRun)
+TEST_F(VorlixReentry, SetDuringStaggeredTickSilencingAVoiceEndsTheRun)
 {
     run({"create v vorlix 3", "send v set 60 62 64", "send v slide 1 100 70 72 74"});
     when_index(find("v"), 25, 0, [] { to_v("set 60 0 64"); });
@@ -52,7 +52,7 @@ TEST_F(Reentry, SetDuringStaggeredTickSilencingAVoiceEndsTheRun)
                                    "100: (0, 70)", "125: (0, 70)", "150: (0, 70) (1, 72) (2, 74)"}));
 }
 
-TEST_F(Reentry, SetDuringVoicewiseCatchUpIsSeenByTheSilenceTest)
+TEST_F(VorlixReentry, SetDuringVoicewiseCatchUpIsSeenByTheSilenceTest)
 {
     run({"create v vorlix 2", "send v set 60 62", "send v slide 2 10 70 72"});
     when_index(find("v"), 15, 0, [] { to_v("set 60 0"); });
@@ -61,7 +61,7 @@ TEST_F(Reentry, SetDuringVoicewiseCatchUpIsSeenByTheSilenceTest)
 }
 
 /* The tick took its state at its start: the rest of that tick goes out, nothing after. */
-TEST_F(Reentry, StopDuringTickEndsTheGlideAfterThatTick)
+TEST_F(VorlixReentry, StopDuringTickEndsTheGlideAfterThatTick)
 {
     run({"create v vorlix 2", "send v set 60 62", "send v slide 3 100 70 72"});
     when_index(find("v"), 25, 0, [] { to_v("stop"); });
@@ -70,7 +70,7 @@ TEST_F(Reentry, StopDuringTickEndsTheGlideAfterThatTick)
                                    "200 v post: vorlix: mode 0:", "200 v post: 0\t60", "200 v post: 1\t62"}));
 }
 
-TEST_F(Reentry, ModeOneDuringTickAllocatesAtOnce)
+TEST_F(VorlixReentry, ModeOneDuringTickAllocatesAtOnce)
 {
     run({"create v vorlix 3", "send v set 60 62", "send v slide 3 100 70 72"});
     when_index(find("v"), 25, 0, [] {
@@ -84,7 +84,7 @@ TEST_F(Reentry, ModeOneDuringTickAllocatesAtOnce)
 
 /* The inner slide runs its own first tick; the outer tick goes on with its own time and
    duration but the new targets, and its 25 ms delay replaces the inner one, adding no tick. */
-TEST_F(Reentry, SlideDuringTickReplacesTheGlide)
+TEST_F(VorlixReentry, SlideDuringTickReplacesTheGlide)
 {
     run({"create v vorlix 2", "send v set 60 62", "send v slide 3 100 70 72"});
     when_index(find("v"), 25, 0, [] { to_v("slide 3 200 90 92"); });
@@ -94,7 +94,7 @@ TEST_F(Reentry, SlideDuringTickReplacesTheGlide)
 }
 
 /* Only the skew delay reads the gap again: the outer tick waits the inner skew's gap. */
-TEST_F(Reentry, SkewDuringSkewTakesTheNewGap)
+TEST_F(VorlixReentry, SkewDuringSkewTakesTheNewGap)
 {
     run({"create v vorlix 3", "send v set 60 62 64"});
     when_index(find("v"), 0, 0, [] { to_v("skew 30"); });
@@ -102,7 +102,7 @@ TEST_F(Reentry, SkewDuringSkewTakesTheNewGap)
     EXPECT_EQ(transcript(), (Lines{"0: (0, 60) (0, 60)", "30: (1, 62)", "60: (2, 64)"}));
 }
 
-TEST_F(Reentry, SkewReadsEachVoiceAfreshAcrossSilentOnes)
+TEST_F(VorlixReentry, SkewReadsEachVoiceAfreshAcrossSilentOnes)
 {
     run({"create v vorlix 4", "send v set 60 0 0 64", "send v skew 10"});
     when_index(find("v"), 10, 1, [] { to_v("set 60 0 5 64"); });
@@ -111,7 +111,7 @@ TEST_F(Reentry, SkewReadsEachVoiceAfreshAcrossSilentOnes)
 }
 
 /* Every message and many ticks in every state, after creation: not one heap allocation. */
-TEST_F(Reentry, NothingIsAllocatedAfterCreation)
+TEST_F(VorlixReentry, NothingIsAllocatedAfterCreation)
 {
     run({"create v vorlix", "create w vorlix 3"});
     reset_allocations();

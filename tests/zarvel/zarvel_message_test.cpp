@@ -7,6 +7,8 @@ using namespace zarvel_test;
 
 namespace {
 
+using ZarvelMessage = Zarvel;
+
 using Lines = std::vector<std::string>;
 
 /* A single-bin spectrum with one peak, so an accepted message visibly writes its slots. */
@@ -17,7 +19,7 @@ Spectrum one_peak(int n)
     return s;
 }
 
-TEST_F(Zarvel, RefusedMessagesSayWhyAndTouchNothing)
+TEST_F(ZarvelMessage, RefusedMessagesSayWhyAndTouchNothing)
 {
     struct Case {
         const char *message;
@@ -60,7 +62,7 @@ TEST_F(Zarvel, RefusedMessagesSayWhyAndTouchNothing)
     }
 }
 
-TEST_F(Zarvel, ArrayWithoutFloatsIsRefused)
+TEST_F(ZarvelMessage, ArrayWithoutFloatsIsRefused)
 {
     load(one_peak(64), 4);
     array_new("words", 64, false);
@@ -70,7 +72,7 @@ TEST_F(Zarvel, ArrayWithoutFloatsIsRefused)
     EXPECT_EQ(array_values("f"), std::vector<t_float>(4, 99.0f));
 }
 
-TEST_F(Zarvel, AcceptedMessageRedrawsTheResultArraysOnly)
+TEST_F(ZarvelMessage, AcceptedMessageRedrawsTheResultArraysOnly)
 {
     load(one_peak(64), 6, 99.0f);
     /* atoms after the sixth are ignored */
@@ -80,7 +82,7 @@ TEST_F(Zarvel, AcceptedMessageRedrawsTheResultArraysOnly)
     EXPECT_EQ(a, (std::vector<t_float>{0.015625f, 0, 99, 99, 99, 99}));
 }
 
-TEST_F(Zarvel, CountsAreTruncatedTowardZero)
+TEST_F(ZarvelMessage, CountsAreTruncatedTowardZero)
 {
     load(one_peak(64), 3, 99.0f);
     EXPECT_EQ(run("64.9 re im 1.9 f a"), (Lines{"0 z redraw: f", "0 z redraw: a"}));
@@ -89,7 +91,7 @@ TEST_F(Zarvel, CountsAreTruncatedTowardZero)
     EXPECT_EQ(run("64 re im 0.9 f a"), Lines{"0 z error: zarvel: bad npoints or npeak"});
 }
 
-TEST_F(Zarvel, LongerInputArraysAreAcceptedAndTheirTailIgnored)
+TEST_F(ZarvelMessage, LongerInputArraysAreAcceptedAndTheirTailIgnored)
 {
     Spectrum s = one_peak(64);
     s.n = 100;
@@ -102,14 +104,14 @@ TEST_F(Zarvel, LongerInputArraysAreAcceptedAndTheirTailIgnored)
     EXPECT_EQ(array_values("f"), (std::vector<t_float>{11025, 0}));
 }
 
-TEST_F(Zarvel, SameArrayForFrequencyAndAmplitudeEndsWithAmplitudes)
+TEST_F(ZarvelMessage, SameArrayForFrequencyAndAmplitudeEndsWithAmplitudes)
 {
     load(one_peak(64), 3, 99.0f);
     EXPECT_EQ(run("64 re im 2 f f"), (Lines{"0 z redraw: f", "0 z redraw: f"}));
     EXPECT_EQ(array_values("f"), (std::vector<t_float>{0.015625f, 0, 99}));
 }
 
-TEST_F(Zarvel, HugeCountsSaturateInsteadOfWrapping)
+TEST_F(ZarvelMessage, HugeCountsSaturateInsteadOfWrapping)
 {
     /* 2^32 + 512 and -(2^32) + 512 would narrow to 512, a count these arrays satisfy */
     load(one_peak(512), 512, 99.0f);
@@ -120,7 +122,7 @@ TEST_F(Zarvel, HugeCountsSaturateInsteadOfWrapping)
     EXPECT_EQ(array_values("f"), std::vector<t_float>(512, 99.0f));
 }
 
-TEST_F(Zarvel, ResultsFollowTheArraysNamedInEachMessage)
+TEST_F(ZarvelMessage, ResultsFollowTheArraysNamedInEachMessage)
 {
     load(one_peak(64), 2);
     array_new("f2", 2);

@@ -11,6 +11,8 @@ using namespace zarvel_test;
 
 namespace {
 
+using ZarvelPeaks = Zarvel;
+
 const float NaN = std::nanf("");
 
 float hz_of(int n, float sr = 44100)
@@ -20,7 +22,7 @@ float hz_of(int n, float sr = 44100)
 
 /* A single-bin spectrum: W(c) = v^2, W(c +- 1) = v^2 / 4, W(c +- 2) = 0 and x = 0, so one
    peak at c bins with amplitude |v| * 2 / N. */
-TEST_F(Zarvel, SingleBinGivesItsBinAndAmplitude)
+TEST_F(ZarvelPeaks, SingleBinGivesItsBinAndAmplitude)
 {
     struct Case {
         int bin;
@@ -56,7 +58,7 @@ void expect_positive_zeros(const Slots &got)
     }
 }
 
-TEST_F(Zarvel, BelowTwelvePointsEverySlotIsZero)
+TEST_F(ZarvelPeaks, BelowTwelvePointsEverySlotIsZero)
 {
     for (int n = 8; n <= 11; n++) {
         SCOPED_TRACE(n);
@@ -66,7 +68,7 @@ TEST_F(Zarvel, BelowTwelvePointsEverySlotIsZero)
     }
 }
 
-TEST_F(Zarvel, TwelvePointsHaveOnlyBinTwo)
+TEST_F(ZarvelPeaks, TwelvePointsHaveOnlyBinTwo)
 {
     const float r = (float)(1.0 / 12);
     Spectrum s(12);
@@ -79,13 +81,13 @@ TEST_F(Zarvel, TwelvePointsHaveOnlyBinTwo)
     EXPECT_EQ(peaks(t, 2).freq, (std::vector<float>{0, 0}));
 }
 
-TEST_F(Zarvel, AllZeroSpectrumGivesPositiveZeros)
+TEST_F(ZarvelPeaks, AllZeroSpectrumGivesPositiveZeros)
 {
     expect_positive_zeros(peaks(Spectrum(64), 4));
 }
 
 /* The threshold sums bins 0 .. H-1 and nothing above; a swamping value there drops the peak. */
-TEST_F(Zarvel, ThresholdCountsTheLowerHalfOnly)
+TEST_F(ZarvelPeaks, ThresholdCountsTheLowerHalfOnly)
 {
     struct Case {
         int n, at;
@@ -104,7 +106,7 @@ TEST_F(Zarvel, ThresholdCountsTheLowerHalfOnly)
 }
 
 /* Bin 0's imaginary part counts only in the threshold; its real part also in W(1). */
-TEST_F(Zarvel, BinZeroImaginaryPartCountsOnlyInTheThreshold)
+TEST_F(ZarvelPeaks, BinZeroImaginaryPartCountsOnlyInTheThreshold)
 {
     struct Case {
         float re0, im0;
@@ -123,7 +125,7 @@ TEST_F(Zarvel, BinZeroImaginaryPartCountsOnlyInTheThreshold)
 }
 
 /* A centre must exceed all four neighbours strictly: a tie at distance 1 or 2 drops both. */
-TEST_F(Zarvel, TiesWithANeighbourDisqualify)
+TEST_F(ZarvelPeaks, TiesWithANeighbourDisqualify)
 {
     struct Case {
         int imag_bin;
@@ -152,7 +154,7 @@ template <class Pred> std::vector<float> widths_where(Pred pred)
     return found;
 }
 
-TEST_F(Zarvel, WindowedPowerEqualToTheThresholdPasses)
+TEST_F(ZarvelPeaks, WindowedPowerEqualToTheThresholdPasses)
 {
     const float w_exact = 0.25f, w_above = std::nextafterf(0.25f, 1.0f);
     std::vector<float> equal = widths_where([&](float t) { return t == w_exact; });
@@ -202,7 +204,7 @@ bool values_for_deviation(float x, float *v, float *m)
     return false;
 }
 
-TEST_F(Zarvel, DeviationBeyondSevenTenthsIsSkippedNotClamped)
+TEST_F(ZarvelPeaks, DeviationBeyondSevenTenthsIsSkippedNotClamped)
 {
     const float hz = hz_of(64);
     const float largest = 0.7f, beyond = std::nextafterf(0.7f, 1.0f);
@@ -225,7 +227,7 @@ TEST_F(Zarvel, DeviationBeyondSevenTenthsIsSkippedNotClamped)
     }
 }
 
-TEST_F(Zarvel, LowestPeaksFillTheSlotsAndLaterElementsStay)
+TEST_F(ZarvelPeaks, LowestPeaksFillTheSlotsAndLaterElementsStay)
 {
     Spectrum s(64);
     s.re[8] = 0.1f; /* the weakest, but the lowest */
@@ -249,7 +251,7 @@ void expect_near(const Slots &got, int slot, const Sinusoid &want, float hz, dou
     EXPECT_NEAR(got.amp[slot], want.amp, amp) << "slot " << slot;
 }
 
-TEST_F(Zarvel, SinusoidsOf64Points)
+TEST_F(ZarvelPeaks, SinusoidsOf64Points)
 {
     const float hz = hz_of(64);
     Spectrum on_bin = dft_of(64, {{10, 1, 0}});
@@ -272,7 +274,7 @@ TEST_F(Zarvel, SinusoidsOf64Points)
     EXPECT_EQ(got.amp, want.amp);
 }
 
-TEST_F(Zarvel, SeveralSinusoidsOf4096Points)
+TEST_F(ZarvelPeaks, SeveralSinusoidsOf4096Points)
 {
     set_samplerate(48000);
     const std::vector<Sinusoid> parts = {
@@ -289,7 +291,7 @@ TEST_F(Zarvel, SeveralSinusoidsOf4096Points)
 
 /* Random bins over a wide range of magnitudes: many centres, thresholds and skipped
    deviations, each result compared bit for bit, also with the imaginary parts negated. */
-TEST_F(Zarvel, RandomSpectraMatchTheFormulasBitForBit)
+TEST_F(ZarvelPeaks, RandomSpectraMatchTheFormulasBitForBit)
 {
     std::mt19937 rng(20240917);
     std::uniform_real_distribution<float> unit(-1, 1);
@@ -326,7 +328,7 @@ bool same_bits(const std::vector<float> &a, const std::vector<float> &b)
 
 /* Non-finite bins are not screened: a NaN never drops a candidate (so NaN centres give NaN
    slots and a NaN neighbour or threshold lets a peak through); infinities drop everything. */
-TEST_F(Zarvel, NonFiniteBinsFollowTheComparisons)
+TEST_F(ZarvelPeaks, NonFiniteBinsFollowTheComparisons)
 {
     Spectrum nan_bin(32);
     nan_bin.re[5] = NaN; /* W(4), W(5), W(6) and the threshold become NaN */
@@ -357,7 +359,7 @@ TEST_F(Zarvel, NonFiniteBinsFollowTheComparisons)
 /* A double-precision host's arrays hold values a float cannot; every bin is read as the
    single-precision value nearest to it, so such a spectrum gives exactly the peaks of the
    same spectrum rounded to floats. */
-TEST_F(Zarvel, DoubleBinsAreReadRoundedToSingle)
+TEST_F(ZarvelPeaks, DoubleBinsAreReadRoundedToSingle)
 {
     std::mt19937 rng(20261221);
     std::uniform_real_distribution<double> unit(-1, 1);
