@@ -8,28 +8,10 @@ using namespace hostsim;
 
 namespace alloc_test {
 
-void HeapUse::SetUp()
-{
-    add_plugin_dir(PLUGIN_DIR);
-    reset();
-    dir = temp_dir_new("pdext-alloc");
-    ASSERT_FALSE(dir.empty());
-    set_patch_dir(dir);
-}
-
-void HeapUse::TearDown()
-{
-    EXPECT_EQ(host_errors(), 0);
-    reset();
-    temp_dir_remove(dir);
-}
-
 void HeapUse::quiet(t_pd *x, std::initializer_list<const char *> messages, int inlet)
 {
     for (const char *m : messages) {
-        reset_allocations();
-        send(x, inlet, m);
-        EXPECT_EQ(allocations(), 0) << name_of(x) << " inlet " << inlet << ": " << m;
+        EXPECT_NO_HEAP(send(x, inlet, m)) << name_of(x) << " inlet " << inlet << ": " << m;
         clear_events();
     }
 }
@@ -37,19 +19,9 @@ void HeapUse::quiet(t_pd *x, std::initializer_list<const char *> messages, int i
 void HeapUse::ticks(double ms, double step)
 {
     for (double t = 0; t < ms; t += step) {
-        reset_allocations();
-        advance(step);
-        EXPECT_EQ(allocations(), 0) << "ticks at " << now_ms() << " ms";
+        EXPECT_NO_HEAP(advance(step)) << "ticks at " << now_ms() << " ms";
         clear_events();
     }
-}
-
-long HeapUse::counted(t_pd *x, const std::string &message)
-{
-    reset_allocations();
-    send(x, message);
-    clear_events();
-    return allocations();
 }
 
 } // namespace alloc_test

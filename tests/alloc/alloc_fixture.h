@@ -3,6 +3,7 @@
 #ifndef ALLOC_FIXTURE_H
 #define ALLOC_FIXTURE_H
 
+#include "host_fixture.h"
 #include "hostsim.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,14 @@
 
 namespace alloc_test {
 
-struct HeapUse : ::testing::Test {
-    std::string dir; /* the patch directory, where tembril's files go */
-
-    void SetUp() override;
-    void TearDown() override;
+/* A fresh temporary patch directory, `dir`, where tembril's files go. */
+struct HeapUse : HostTest {
+    HeapUse() { patch_dir_prefix = "pdtrio-alloc"; }
 
     /* Sends each message (message-box text) to the inlet; none may allocate. */
     void quiet(t_pd *x, std::initializer_list<const char *> messages, int inlet = 0);
     /* Advances `ms` in steps of `step`, firing every clock due; no tick may allocate. */
     void ticks(double ms, double step);
-    /* Sends one message and returns how many allocations it made. */
-    long counted(t_pd *x, const std::string &message);
 };
 
 } // namespace alloc_test

@@ -48,10 +48,11 @@ TEST_F(TembrilHeapUse, TembrilNeverAllocates)
     quiet(t, {"stop", "", "record", "60", "60", "stoprec", ""});
     ticks(2000, 0.5);
 
-    EXPECT_EQ(counted(t, "write table.txt"), 0);
-    EXPECT_EQ(counted(t, "read table.txt"), 0);
-    EXPECT_EQ(counted(t, "write " + dir), 0);
-    EXPECT_EQ(counted(t, "read missing.txt"), 0);
+    for (const std::string &m : {std::string("write table.txt"), std::string("read table.txt"), "write " + dir,
+                                 std::string("read missing.txt")}) {
+        EXPECT_NO_HEAP(send(t, m)) << m;
+        clear_events();
+    }
     ticks(1000, 7);
     quiet(t, {"clear", "", "stop"});
     ticks(1000, 100);

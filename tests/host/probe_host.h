@@ -3,6 +3,7 @@
 #ifndef PROBE_HOST_H
 #define PROBE_HOST_H
 
+#include "host_fixture.h"
 #include "hostsim.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,12 @@
 
 using Lines = std::vector<std::string>;
 
-struct ProbeHost : ::testing::Test {
+/* The host tests make host errors on purpose and check each where it happens. */
+struct ProbeHost : HostTest {
+    ProbeHost() { no_host_errors = false; }
     void SetUp() override
     {
-        hostsim::add_plugin_dir(PLUGIN_DIR);
-        hostsim::reset();
+        HostTest::SetUp();
         ASSERT_TRUE(hostsim::load("probe"));
     }
 };

@@ -36,6 +36,7 @@ struct HostResources : ProbeHost {
     }
     void TearDown() override
     {
+        ProbeHost::TearDown();
         temp_dir_remove(root);
     }
     static void write(const std::string &path, const char *text)

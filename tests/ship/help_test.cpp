@@ -3,6 +3,7 @@
    each window, meta, reference and see-also sections, message boxes that the loaded plug-in
    accepts and that do what they say when clicked from the top down, and the README's picture
    of the patch. */
+#include "host_fixture.h"
 #include "hostsim.h"
 #include "temp_dir.h"
 #include "helpports.h"
@@ -136,21 +137,14 @@ std::vector<std::string> wires_crossing_boxes(const Patch &p)
     return problems;
 }
 
-class HelpPatch : public ::testing::TestWithParam<HelpCase> {
+class HelpPatch : public HostTest, public ::testing::WithParamInterface<HelpCase> {
 protected:
-    static void SetUpTestSuite()
-    {
-        static bool added = false;
-        if (!added) hostsim::add_plugin_dir(PLUGIN_DIR);
-        added = true;
-    }
     void SetUp() override
     {
-        hostsim::reset();
+        HostTest::SetUp();
         patch = read(help_path(GetParam().name));
         ASSERT_TRUE(patch.top) << "no patch read from " << help_path(GetParam().name);
     }
-    void TearDown() override { hostsim::reset(); }
 
     bool is_plugin(const Box &b) const
     {
@@ -443,10 +437,6 @@ std::vector<Clicked> click_top_to_bottom(const std::string &name, const std::fun
         if (k.to == obj->index && top.boxes[k.from].kind == BoxKind::Message) boxes.push_back({&top.boxes[k.from], k.inlet});
     std::stable_sort(boxes.begin(), boxes.end(), [](const auto &a, const auto &b) { return a.first->y < b.first->y; });
 
-    hostsim::reset();
-    hostsim::add_plugin_dir(PLUGIN_DIR);
-    std::string scratch = temp_dir_new("ship-help-clicks");
-    hostsim::set_patch_dir(scratch); /* a folder the user can write, for `write` */
     t_pd *x = hostsim::create(name, args_of(*obj));
     if (!x) return out;
     for (const auto &[box, inlet] : boxes) {
@@ -459,10 +449,13 @@ std::vector<Clicked> click_top_to_bottom(const std::string &name, const std::fun
         hostsim::advance(wait_ms(box->joined()));
         out.push_back({box->joined(), hostsim::take_events()});
     }
-    hostsim::reset();
-    temp_dir_remove(scratch);
     return out;
 }
+
+/* The clicks happen in a patch folder the user can write, for `write`. */
+struct HelpClicks : HostTest {
+    HelpClicks() { patch_dir_prefix = "ship-help-clicks"; }
+};
 
 /* The pitches each voice sent, in order. */
 std::vector<std::vector<double>> pitches_by_voice(const std::vector<hostsim::Event> &events, int voices)
@@ -480,7 +473,7 @@ std::vector<std::vector<double>> pitches_by_voice(const std::vector<hostsim::Eve
 /* vorlix's help, two seconds between clicks (every glide of the patch is over by then): each
    slide moves every voice, the skew sends every voice once, and the number after mode 1
    finds a silent voice and goes out. */
-TEST(HelpClicks, VorlixBoxesDoWhatTheirCommentsSayClickedTopToBottom)
+TEST_F(HelpClicks, VorlixBoxesDoWhatTheirCommentsSayClickedTopToBottom)
 {
     std::vector<Clicked> clicks = click_top_to_bottom("vorlix", [](const std::string &) { return 2000.0; });
     ASSERT_FALSE(clicks.empty());
@@ -513,7 +506,7 @@ TEST(HelpClicks, VorlixBoxesDoWhatTheirCommentsSayClickedTopToBottom)
    2 s that link two notes) and three seconds of listening after bang: bang plays what the
    boxes above it taught, the first note at once and the second a second later, and no box
    gives an error line. */
-TEST(HelpClicks, TembrilBoxesDoWhatTheirCommentsSayClickedTopToBottom)
+TEST_F(HelpClicks, TembrilBoxesDoWhatTheirCommentsSayClickedTopToBottom)
 {
     std::vector<Clicked> clicks =
         click_top_to_bottom("tembril", [](const std::string &box) { return box == "bang" ? 3000.0 : 500.0; });

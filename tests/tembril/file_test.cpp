@@ -168,9 +168,7 @@ TEST_F(TembrilFile, ReadTakesEveryNumberForm)
     for (const Case &c : cases) {
         send("clear");
         write_file(path("forms.txt"), table_text({{{40, 41}, c.line}}));
-        reset_allocations();
-        send("read forms.txt");
-        EXPECT_EQ(allocations(), 0) << c.what;
+        EXPECT_NO_HEAP(send("read forms.txt")) << c.what;
         EXPECT_EQ(transcript(), std::vector<std::string>{}) << c.what;
         send("write out.txt");
         std::string text = read_file(path("out.txt"));
@@ -255,9 +253,7 @@ TEST_F(TembrilFile, ALongRunOfDigitsReadsInBoundedMemory)
     }
     load(every_cell("5 5 5 5"));
     long before = peak_kilobytes();
-    reset_allocations();
-    send("read digits.txt");
-    EXPECT_EQ(allocations(), 0);
+    EXPECT_NO_HEAP(send("read digits.txt"));
     EXPECT_LT(peak_kilobytes() - before, 1024) << "kilobytes more at the peak";
     EXPECT_EQ(transcript(), lines_of(88, "0 t error: digits.txt: read error"));
     EXPECT_EQ(table().at(0, 0), (Cell{5, 5, 5, 5}));
@@ -563,14 +559,8 @@ TEST_F(TembrilFile, FilesUseNoHeap)
     send("restart 1");
     send("");
     advance(100);
-    reset_allocations();
-    send("write heap.txt");
-    long for_write = allocations();
-    reset_allocations();
-    send("read heap.txt");
-    long for_read = allocations();
-    EXPECT_EQ(for_write, 0);
-    EXPECT_EQ(for_read, 0);
+    EXPECT_NO_HEAP(send("write heap.txt")) << "write";
+    EXPECT_NO_HEAP(send("read heap.txt")) << "read";
     /* neither disturbs playback */
     advance(1000);
     EXPECT_GT(played().size(), 2u);

@@ -458,27 +458,27 @@ TEST_F(TembrilPlayback, NotesRecordedDuringANoteJoinTheChoice)
 
 TEST_F(TembrilPlayback, NoHeapInMessagesAndTicks)
 {
-    reset_allocations();
-    send("record");
-    send("print");
-    for (int i = 0; i < 20; i++) {
-        advance(30);
-        note(60 + i % 5, 100);
-        advance(10);
-        note(60 + i % 5, 0);
-    }
-    send("stoprec");
-    send("set 300");
-    send("maxdiff 20");
-    send("restart 1");
-    send("read missing.txt");
-    send("");
-    advance(10000);
-    send("stop");
-    send("clear");
-    send("");
+    EXPECT_NO_HEAP({
+        send("record");
+        send("print");
+        for (int i = 0; i < 20; i++) {
+            advance(30);
+            note(60 + i % 5, 100);
+            advance(10);
+            note(60 + i % 5, 0);
+        }
+        send("stoprec");
+        send("set 300");
+        send("maxdiff 20");
+        send("restart 1");
+        send("read missing.txt");
+        send("");
+        advance(10000);
+        send("stop");
+        send("clear");
+        send("");
+    });
     EXPECT_GT(events().size(), 30u);
-    EXPECT_EQ(allocations(), 0);
 }
 
 } // namespace

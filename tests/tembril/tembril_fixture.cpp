@@ -19,20 +19,9 @@ using namespace hostsim;
 
 void Tembril::SetUp()
 {
-    add_plugin_dir(PLUGIN_DIR);
-    reset();
-    dir = temp_dir_new("tembril-test");
-    ASSERT_FALSE(dir.empty());
-    set_patch_dir(dir);
+    HostTest::SetUp();
     t = create("tembril", "", "t");
     ASSERT_NE(t, nullptr);
-}
-
-void Tembril::TearDown()
-{
-    EXPECT_EQ(host_errors(), 0);
-    reset();
-    temp_dir_remove(dir);
 }
 
 void Tembril::note(double number, double velocity)

@@ -3,6 +3,7 @@
 #ifndef TEMBRIL_FIXTURE_H
 #define TEMBRIL_FIXTURE_H
 
+#include "host_fixture.h"
 #include "hostsim.h"
 
 #include <gtest/gtest.h>
@@ -32,12 +33,12 @@ struct Table {
 /* Lines "delay duration weight velocity" for some cells, every other cell "0 0 0 0". */
 using CellLines = std::map<std::pair<int, int>, std::string>;
 
-struct Tembril : ::testing::Test {
-    std::string dir; /* the patch directory, a fresh temporary one */
+/* Instance "t" in a fresh temporary patch directory, `dir`. */
+struct Tembril : HostTest {
     t_pd *t = nullptr;
 
+    Tembril() { patch_dir_prefix = "tembril-test"; }
     void SetUp() override;
-    void TearDown() override;
 
     std::string path(const std::string &name) const { return dir + "/" + name; }
     /* A velocity on the right inlet, then the note number on the left, as a keyboard sends. */

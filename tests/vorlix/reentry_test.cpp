@@ -114,10 +114,9 @@ TEST_F(VorlixReentry, SkewReadsEachVoiceAfreshAcrossSilentOnes)
 TEST_F(VorlixReentry, NothingIsAllocatedAfterCreation)
 {
     run({"create v vorlix", "create w vorlix 3"});
-    reset_allocations();
     std::string pitches = "set";
     for (int i = 0; i < 48; i++) pitches += " " + std::to_string(40 + i);
-    for (int round = 0; round < 20; round++) {
+    EXPECT_NO_HEAP(for (int round = 0; round < 20; round++) {
         for (const char *name : {"v", "w"}) {
             std::string n = name;
             run({"send " + n + " " + pitches, "send " + n, "send " + n + " print", "send " + n + " mode 1",
@@ -130,8 +129,7 @@ TEST_F(VorlixReentry, NothingIsAllocatedAfterCreation)
                  "send " + n + " stop", "advance 30", "send " + n + " print"});
             clear_events();
         }
-    }
-    EXPECT_EQ(allocations(), 0);
+    });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #ifndef VORLIX_FIXTURE_H
 #define VORLIX_FIXTURE_H
 
+#include "host_fixture.h"
 #include "hostsim.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,8 @@ namespace vorlix_test {
 
 using Lines = std::vector<std::string>;
 
-struct VorlixTest : ::testing::Test {
-    void SetUp() override
-    {
-        hostsim::add_plugin_dir(PLUGIN_DIR);
-        hostsim::reset();
-    }
-    /* No test may leave the host harmed, e.g. by a NaN clock delay. */
-    void TearDown() override { EXPECT_EQ(hostsim::host_errors(), 0); }
-};
+/* No test may leave the host harmed, e.g. by a NaN clock delay (HostTest checks). */
+struct VorlixTest : HostTest {};
 
 inline std::string ms_text(double ms)
 {

@@ -82,18 +82,11 @@ Slots expected_peaks(const Spectrum &s, int npeak, float sr)
 
 void Zarvel::SetUp()
 {
-    add_plugin_dir(PLUGIN_DIR);
-    reset();
+    HostTest::SetUp();
     z = create("zarvel", "", "z");
     ASSERT_NE(z, nullptr);
     reset_allocations();
     clear_events();
-}
-
-void Zarvel::TearDown()
-{
-    EXPECT_EQ(allocations(), 0);
-    EXPECT_EQ(host_errors(), 0);
 }
 
 /* A host array of that name holding exactly these values, replacing any earlier one. */

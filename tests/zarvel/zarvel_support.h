@@ -3,6 +3,7 @@
 #ifndef ZARVEL_SUPPORT_H
 #define ZARVEL_SUPPORT_H
 
+#include "host_fixture.h"
 #include "hostsim.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +37,10 @@ Slots expected_peaks(const Spectrum &s, int npeak, float sr);
 
 /* A zarvel instance "z" on a fresh host; checks after each test that the plug-in made no
    heap allocation and that the host saw no misuse. */
-struct Zarvel : ::testing::Test {
+struct Zarvel : HostTest {
     t_pd *z = nullptr;
+    Zarvel() { no_heap_after_setup = true; }
     void SetUp() override;
-    void TearDown() override;
 
     /* Puts the spectrum into arrays "re" and "im" and makes result arrays "f" and "a" of
        `slots` elements, each element filled with `fill`. */
