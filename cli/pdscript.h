@@ -44,12 +44,13 @@
    "SCRIPT:LINE: run ended by a HOST ERROR" and status 1.
    Otherwise status is 1 when the host recorded any HOST ERROR, else 0.
 
-   Every run starts from hostsim::reset(). Plug-ins are looked up in the directories given
+   Every run starts from hostsim::reset(); a Session goes on with the host as it stands. Plug-ins are looked up in the directories given
    to hostsim::add_plugin_dir, which the caller sets (tests: PLUGIN_DIR). */
 #ifndef PDSCRIPT_H
 #define PDSCRIPT_H
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,26 @@ Result run(const std::string &text, const std::string &dir = ".", const std::str
 /* Reads and runs a script file; relative paths are taken from the file's directory. "-"
    reads standard input, named "<stdin>", with paths taken from the current directory. */
 Result run_file(const std::string &path, const LineFn &out = nullptr);
+
+/* A script run in parts on the host as it stands, for tests that mix script lines with their
+   own calls: no reset, so the instances, arrays, clocks and time of earlier parts (and of the
+   caller) stay, and so do the ticks mode and the line count, which error lines go on with.
+   Plug-ins and the patch directory are the caller's to set. With `leave_events`, the events
+   stay on the host for the caller to take (hostsim::take_events), and the result carries no
+   transcript or error lines, only the error and status of a line that ends the part. */
+class Session {
+public:
+    explicit Session(const std::string &dir = ".", const std::string &name = "session", bool leave_events = false);
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    /* Runs the lines of `text` after those run before. */
+    Result run(const std::string &text);
+
+private:
+    struct Runner;
+    std::unique_ptr<Runner> runner;
+};
 
 /* The commands, one line each: usage and what it does. */
 std::string commands_help();

@@ -67,6 +67,7 @@ struct Runner {
     pdscript::Result result{{}, "", 0, {}};
     std::string error; /* set by a command that finds its line malformed */
     int lineno = 0; /* the script line running */
+    bool leave_events = false; /* a session's: the events stay on the host for the caller */
     bool ticks = false; /* messages wait for the next DSP tick boundary */
     double script_ms = 0; /* with ticks on: the script's own time, which messages wait from */
 
@@ -78,6 +79,7 @@ struct Runner {
     /* Each error line is also kept with the script line that caused it. */
     void flush()
     {
+        if (leave_events) return;
         for (const hostsim::Event &e : hostsim::take_events()) {
             std::string text = hostsim::format_event(e);
             if (e.kind == hostsim::Kind::Error || e.kind == hostsim::Kind::ObjectError ||
@@ -408,6 +410,32 @@ std::string pdscript::commands_help()
     return text;
 }
 
+/* Runs the lines of `text` on the host as it stands, numbering them on from the runner's
+   last line, into the runner's result. */
+static void run_lines(Runner &r, const std::string &text)
+{
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        r.lineno++;
+        Words l(line);
+        if (l.w.empty()) continue;
+        bool ok = r.exec(l);
+        r.flush();
+        if (!ok) {
+            r.result.error = r.where() + r.error;
+            r.result.status = 2;
+            return;
+        }
+        if (hostsim::stopped()) {
+            r.result.error = r.where() + "run ended by a HOST ERROR";
+            r.result.status = 1;
+            return;
+        }
+    }
+    r.result.status = hostsim::host_errors() > 0 ? 1 : 0;
+}
+
 pdscript::Result pdscript::run(const std::string &text, const std::string &dir, const std::string &name,
                                const LineFn &out)
 {
@@ -417,26 +445,26 @@ pdscript::Result pdscript::run(const std::string &text, const std::string &dir, 
     r.out = out;
     hostsim::reset();
     hostsim::set_patch_dir(dir);
-    std::istringstream in(text);
-    std::string line;
-    for (r.lineno = 1; std::getline(in, line); r.lineno++) {
-        Words l(line);
-        if (l.w.empty()) continue;
-        bool ok = r.exec(l);
-        r.flush();
-        if (!ok) {
-            r.result.error = r.where() + r.error;
-            r.result.status = 2;
-            return r.result;
-        }
-        if (hostsim::stopped()) {
-            r.result.error = r.where() + "run ended by a HOST ERROR";
-            r.result.status = 1;
-            return r.result;
-        }
-    }
-    r.result.status = hostsim::host_errors() > 0 ? 1 : 0;
+    run_lines(r, text);
     return r.result;
+}
+
+struct pdscript::Session::Runner : ::Runner {};
+
+pdscript::Session::Session(const std::string &dir, const std::string &name, bool leave_events) : runner(new Runner)
+{
+    runner->dir = dir;
+    runner->name = name;
+    runner->leave_events = leave_events;
+}
+
+pdscript::Session::~Session() = default;
+
+pdscript::Result pdscript::Session::run(const std::string &text)
+{
+    runner->result = Result{{}, "", 0, {}};
+    run_lines(*runner, text);
+    return runner->result;
 }
 
 /* Read as bytes, so that a script reads alike on every system (a '\r' before a line feed

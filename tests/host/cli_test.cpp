@@ -1,24 +1,17 @@
-/* The script interpreter behind pdrun: scripts beside their transcripts, message-box text
-   and comments, the patch directory, runs ended by a HOST ERROR or stopped by a malformed
-   line with its number, error lines with theirs, and the spectrum arithmetic. */
-#include "script_check.h"
+/* The script interpreter behind pdrun: message-box text and comments, the patch directory,
+   runs ended by a HOST ERROR or stopped by a malformed line with its number, error lines
+   with theirs, sessions, and the spectrum arithmetic. The scripts beside their transcripts
+   run through pdrun itself (the host.pdrun.* tests). */
+#include "hostsim.h"
+#include "pdscript.h"
+
+#include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cmath>
 
 namespace {
-
-TEST(HostScript, ProbeScriptGivesItsTranscript)
-{
-    EXPECT_TRUE(script_matches(TEST_SOURCE_DIR "/scripts/probe"));
-}
-
-/* tembril records a note sent between ticks as lasting from tick to tick. */
-TEST(HostScript, TicksOnDeliversMessagesAtTickBoundaries)
-{
-    EXPECT_TRUE(script_matches(TEST_SOURCE_DIR "/scripts/ticks"));
-}
 
 /* A ',' starts another message to the same inlet, in order; a ';' a message to what the
    next word names, bound with pd_bind (the probe's "bind"), the ',' after it staying with
@@ -71,6 +64,35 @@ TEST(HostScript, ErrorLinesKeepTheirScriptLine)
                             "pending is stuck behind it",
                         }));
     EXPECT_EQ(r.status, 1);
+}
+
+/* A session goes on with the host as it stands: an instance the caller made, the time of
+   an earlier part, and the line count, which its error lines go on with. With its events
+   left on the host, the caller takes them. */
+TEST(HostScript, SessionGoesOnWithTheHostAsItStands)
+{
+    hostsim::add_plugin_dir(PLUGIN_DIR);
+    hostsim::reset();
+    ASSERT_NE(hostsim::create("probe", "", "p"), nullptr);
+    pdscript::Session session(".", "s");
+    pdscript::Result first = session.run("send p g 1\nadvance 5");
+    EXPECT_EQ(first.transcript, (std::vector<std::string>{"0 p post: probe: g g 1: 1"}));
+    EXPECT_EQ(first.status, 0);
+    pdscript::Result second = session.run("send p nosuch");
+    EXPECT_EQ(second.transcript, (std::vector<std::string>{"5 p pd_error: probe: no method for 'nosuch'"}));
+    EXPECT_EQ(second.errors, (std::vector<std::string>{"s:3: 5 p pd_error: probe: no method for 'nosuch'"}));
+    EXPECT_EQ(second.status, 0);
+    pdscript::Result malformed = session.run("send q g 1");
+    EXPECT_EQ(malformed.error, "s:4: unknown instance 'q'");
+    EXPECT_EQ(malformed.status, 2);
+
+    pdscript::Session leaving(".", "l", true);
+    pdscript::Result left = leaving.run("send p g 2");
+    EXPECT_EQ(left.transcript, std::vector<std::string>{});
+    std::vector<std::string> taken;
+    for (const hostsim::Event &e : hostsim::take_events()) taken.push_back(hostsim::format_event(e));
+    EXPECT_EQ(taken, (std::vector<std::string>{"5 p post: probe: g g 1: 2"}));
+    hostsim::reset();
 }
 
 /* A directory or a missing file is no script; the run does not start. */

@@ -1,18 +1,17 @@
-/* What the vorlix tests share: a fresh headless host per test, scripts of create / send /
-   advance lines, and a transcript that writes each (index, pitch) pair as "(i, p)". */
+/* What the vorlix tests share: a fresh headless host per test, script lines run on it by a
+   pdrun session, and a transcript that writes each (index, pitch) pair as "(i, p)". */
 #ifndef VORLIX_FIXTURE_H
 #define VORLIX_FIXTURE_H
 
 #include "host_fixture.h"
 #include "hostsim.h"
+#include "pdscript.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,39 +19,27 @@ namespace vorlix_test {
 
 using Lines = std::vector<std::string>;
 
-/* No test may leave the host harmed, e.g. by a NaN clock delay (HostTest checks). */
-struct VorlixTest : HostTest {};
+/* A fresh host per test, and a script session on it: run() plays pdrun's script lines
+   (create, send, advance, ...) on the host as it stands, which the test also drives itself,
+   and leaves what they caused for transcript(). No test may leave the host harmed, e.g. by
+   a NaN clock delay (HostTest checks). */
+struct VorlixTest : HostTest {
+    pdscript::Session session{".", "test", true};
+
+    void run(const Lines &script)
+    {
+        std::string text;
+        for (const std::string &line : script) text += line + "\n";
+        pdscript::Result r = session.run(text);
+        ASSERT_EQ(r.error, "") << text;
+    }
+};
 
 inline std::string ms_text(double ms)
 {
     char buf[32];
     snprintf(buf, sizeof buf, "%.12g", ms);
     return buf;
-}
-
-/* Runs "create NAME CLASS ARGS...", "send NAME MESSAGE..." and "advance MS" lines. */
-inline void run(const Lines &script)
-{
-    for (const std::string &line : script) {
-        std::istringstream in(line);
-        std::string verb, name, rest;
-        in >> verb >> name;
-        std::getline(in, rest);
-        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-        if (verb == "create") {
-            std::string cls = rest.substr(0, rest.find(' '));
-            std::string args = rest.size() > cls.size() ? rest.substr(cls.size() + 1) : "";
-            ASSERT_NE(hostsim::create(cls, args, name), nullptr) << line;
-        } else if (verb == "send") {
-            t_pd *x = hostsim::find(name);
-            ASSERT_NE(x, nullptr) << line;
-            hostsim::send(x, rest);
-        } else if (verb == "advance") {
-            hostsim::advance(atof(name.c_str()));
-        } else {
-            FAIL() << "bad script line: " << line;
-        }
-    }
 }
 
 inline bool is_float_out(const hostsim::Event &e, int outlet)
