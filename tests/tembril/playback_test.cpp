@@ -104,12 +104,7 @@ TEST_F(TembrilPlayback, ASingleNoteEndsOrRepeatsEveryHalfSecond)
     note(60, 0);
     send("");
     advance(5000);
-    std::vector<Played> notes = played();
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].ms, 20);
-    EXPECT_EQ(notes[0].duration, 10);
-    EXPECT_EQ(notes[0].velocity, 80);
-    EXPECT_EQ(notes[0].note, 60);
+    EXPECT_EQ(played(), (std::vector<Played>{{20, 60, 80, 10}}));
 
     send("restart -1");
     send("");
@@ -227,10 +222,10 @@ TEST_F(TembrilPlayback, WeightedChoiceFollowsTheGeneratorExactly)
             send("write other.txt"); /* the file code must not touch the generator */
             send("");
             advance(10. * (double)(expected.size() - 1));
-            std::vector<Played> notes = played();
-            ASSERT_EQ(notes.size(), expected.size()) << c.what << ", seed " << seed;
-            for (size_t i = 0; i < notes.size(); i++)
-                ASSERT_EQ(notes[i].note, expected[i] + 21) << c.what << ", seed " << seed << ", note " << i;
+            std::vector<double> notes, expected_notes;
+            for (const Played &p : played()) notes.push_back(p.note);
+            for (int k : expected) expected_notes.push_back(k + 21);
+            EXPECT_EQ(notes, expected_notes) << c.what << ", seed " << seed;
             send("stop");
         }
     }
@@ -260,12 +255,12 @@ TEST_F(TembrilPlayback, TheDrawIsRoundedToSinglePrecisionAndAZeroRemainderStops)
         snprintf(b, sizeof b, "10 50 %.9g 90", (double)w2);
         load({{{idx(A), idx(A) + 1}, a}, {{idx(A), idx(A) + 3}, b}});
         srandom(seed);
+        double t0 = now_ms();
         send("");
         advance(10);
         send("stop");
-        std::vector<Played> notes = played();
-        ASSERT_EQ(notes.size(), 2u);
-        EXPECT_EQ(notes[1].note, A + 1) << "seed " << seed << ", weights " << w1 << " " << w2;
+        EXPECT_EQ(brief(played()), (Brief{{t0, A, 100}, {t0 + 10, A + 1, 90}}))
+            << "seed " << seed << ", weights " << w1 << " " << w2;
     }
 }
 
@@ -320,10 +315,7 @@ TEST_F(TembrilPlayback, ValuesThatAreNotNumbersLeaveAsZero)
     load({{{idx(A), idx(B)}, line("100", "50", "1", "62")}});
     send("");
     advance(100);
-    std::vector<Played> notes = played();
-    ASSERT_EQ(notes.size(), 2u);
-    EXPECT_EQ(notes[0].velocity, 0);
-    EXPECT_EQ(notes[1].velocity, 62);
+    EXPECT_EQ(brief(played()), (Brief{{10, A, 0}, {110, B, 62}}));
 }
 
 /* ---- delays and the zero-delay guard ---- */
@@ -334,14 +326,11 @@ TEST_F(TembrilPlayback, ZeroDelayCycleIsBrokenEvery101Notes)
     watchdog();
     send("");
     advance(1200);
-    std::map<double, int> per_time;
-    std::vector<Played> notes = played();
-    for (const Played &p : notes) per_time[p.ms]++;
-    EXPECT_EQ(per_time, (std::map<double, int>{{10, 101}, {510, 101}, {1010, 101}}));
-    ASSERT_EQ(notes.size(), 303u);
-    EXPECT_EQ(notes[0].velocity, 70);
-    EXPECT_EQ(notes[1].note, 64);
-    EXPECT_EQ(notes[101].note, 64); /* the chosen note waits out the pause */
+    /* 101 notes at each time, 60 and 64 in turn, the first with its own velocity 70; the
+       chosen note (64, note 101) waits out the pause */
+    Brief expected;
+    for (int i = 0; i < 303; i++) expected.push_back({10 + 500. * (i / 101), i % 2 ? 64. : 60., i ? 100. : 70.});
+    EXPECT_EQ(brief(played()), expected);
 }
 
 TEST_F(TembrilPlayback, WhatCountsAsAZeroDelay)
@@ -437,12 +426,12 @@ TEST_F(TembrilPlayback, BangDuringAZeroDelayRunKeepsTheGuardCount)
     });
     send("");
     advance(600);
-    std::vector<Played> notes = played();
-    /* 59 choices before the bang, so 42 after it reach the guard; then 101 notes again */
-    ASSERT_EQ(notes.size(), 203u);
-    EXPECT_EQ(notes[60].velocity, 70);
-    EXPECT_EQ(notes[101].ms, 10);
-    EXPECT_EQ(notes[102].ms, 510);
+    /* 59 choices before the bang, so 42 after it reach the guard; then 101 notes again. The
+       bang starts over from the first note (60, velocity 70) as note 60. */
+    Brief expected;
+    for (int i = 0; i < 203; i++)
+        expected.push_back({i <= 101 ? 10. : 510., i % 2 ? 64. : 60., i == 0 || i == 60 ? 70. : 100.});
+    EXPECT_EQ(brief(played()), expected);
 }
 
 TEST_F(TembrilPlayback, NotesRecordedDuringANoteJoinTheChoice)

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,14 @@ struct Played {
     double ms;
     double note, velocity, duration;
 };
+inline bool operator==(const Played &a, const Played &b)
+{
+    return a.ms == b.ms && a.note == b.note && a.velocity == b.velocity && a.duration == b.duration;
+}
+inline void PrintTo(const Played &p, std::ostream *os)
+{
+    *os << "{" << p.ms << " ms: " << p.note << " " << p.velocity << " " << p.duration << "}";
+}
 
 /* A table parsed from a written file: per cell delay, duration, weight, velocity. */
 using Cell = std::array<long long, 4>;
