@@ -189,7 +189,7 @@ TEST_F(HostResources, RandomRestartsUnseededOnReset)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "the C runtime has no random(); tembril carries glibc's generator itself "
-                    "(Tembril.TheOwnGeneratorFollowsGlibcsUnseededRandom)";
+                    "(TembrilGenerator.TheOwnGeneratorFollowsGlibcsUnseededRandom)";
 #endif
     Lines first = {"0 p post: probe: random 1804289383", "0 p post: probe: random 846930886"};
     for (int run = 0; run < 2; run++) {

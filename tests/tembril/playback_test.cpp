@@ -149,7 +149,7 @@ TEST_F(TembrilPlayback, SeededChoicesNeedSrandom)
     GTEST_SKIP() << "WeightedChoiceFollowsTheGeneratorExactly and "
                     "TheDrawIsRoundedToSinglePrecisionAndAZeroRemainderStops seed random(), which the C "
                     "runtime lacks; tembril's own generator follows glibc's unseeded sequence here "
-                    "(Tembril.TheOwnGeneratorFollowsGlibcsUnseededRandom)";
+                    "(TembrilGenerator.TheOwnGeneratorFollowsGlibcsUnseededRandom)";
 }
 #else
 /* The choice the object must make from a row of weights, on the next random() value: the
