@@ -337,13 +337,15 @@ TEST_F(TembrilPlayback, WhatCountsAsAZeroDelay)
 {
     struct Case {
         const char *delay; /* of C -> A; A -> B and B -> C have delay 0 */
+        double step;       /* what C -> A waits */
+        bool counted;      /* a zero delay: 101 of them in a row wait 500 ms more */
         double at100, at101; /* times of notes 100 and 101 (from 0) after the start */
     };
     const Case cases[] = {
-        {"1", 33, 33},      /* 1 ms resets the count: no pause */
-        {"0.5", 16.5, 516.5},
-        {"-5", 0, 500},     /* below 0: a zero delay, and counted */
-        {"-3e38", 0, 500},
+        {"1", 1, false, 33, 33},      /* 1 ms resets the count: no pause */
+        {"0.5", 0.5, true, 16.5, 516.5},
+        {"-5", 0, true, 0, 500},     /* below 0: a zero delay, and counted */
+        {"-3e38", 0, true, 0, 500},
     };
     watchdog();
     for (const Case &c : cases) {
@@ -356,10 +358,20 @@ TEST_F(TembrilPlayback, WhatCountsAsAZeroDelay)
         send("");
         advance(600);
         send("stop");
-        std::vector<Played> notes = played();
+        /* A, B, C, A, ... until 600 ms have passed: note i after i / 3 steps, and 500 ms
+           more for each 101 notes before it when the delay counts as zero */
+        Brief expected;
+        for (int i = 0;; i++) {
+            double at = (i / 3) * c.step + (c.counted ? 500. * (i / 101) : 0);
+            if (at > 600) break;
+            const double notes[] = {A, B, C}, velocities[] = {60, 62, 64};
+            expected.push_back({t0 + at, notes[i % 3], i ? velocities[i % 3] : 1});
+        }
+        std::vector<std::array<double, 3>> notes = brief(played());
+        EXPECT_EQ(notes, expected) << c.delay;
         ASSERT_GT(notes.size(), 101u) << c.delay;
-        EXPECT_EQ(notes[100].ms - t0, c.at100) << c.delay;
-        EXPECT_EQ(notes[101].ms - t0, c.at101) << c.delay;
+        EXPECT_EQ(notes[100][0] - t0, c.at100) << c.delay;
+        EXPECT_EQ(notes[101][0] - t0, c.at101) << c.delay;
     }
 }
 
@@ -369,12 +381,13 @@ TEST_F(TembrilPlayback, HugeDelaysWaitWithoutHarm)
         send("clear");
         first(A, 1);
         load({{{idx(A), idx(B)}, line(delay, "50", "1", "62")}});
+        double t0 = now_ms();
         send("");
         advance(1e9);
-        EXPECT_EQ(played().size(), 1u) << delay;
+        EXPECT_EQ(brief(played()), (Brief{{t0, A, 1}})) << delay;
         send(""); /* a bang still starts over */
         advance(0);
-        EXPECT_EQ(played().size(), 1u) << delay;
+        EXPECT_EQ(brief(played()), (Brief{{t0 + 1e9, A, 1}})) << delay;
     }
 }
 
