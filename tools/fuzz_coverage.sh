@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 root=${1:-fuzz/corpus}
 jobs=$(nproc 2>/dev/null || echo 2)
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-cov -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDEXT_FUZZ=ON -DPDEXT_COVERAGE=ON >/dev/null
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-cov -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDTRIO_FUZZ=ON -DPDTRIO_COVERAGE=ON >/dev/null
 cmake --build build-cov -j "$jobs" --target fuzz
 out=build-cov/coverage
 rm -rf "$out"

@@ -41,7 +41,7 @@ require() {
 sanitize() {
     require clang runtimes symbolizer
     say "suite under ASan + UBSan, GCC (build-asan/)"
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDEXT_SANITIZE=ON >/dev/null
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDTRIO_SANITIZE=ON >/dev/null
     cmake --build build-asan -j "$jobs"
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
     fuzz_build
@@ -51,7 +51,7 @@ sanitize() {
 
 fuzz_build() {
     [ -n "${fuzz_built:-}" ] && return
-    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDEXT_FUZZ=ON >/dev/null
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDTRIO_FUZZ=ON >/dev/null
     cmake --build build-fuzz -j "$jobs"
     fuzz_built=1
 }
