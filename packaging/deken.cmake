@@ -68,6 +68,7 @@ if(ARCH STREQUAL "Sources")
   file(COPY ${host_headers} DESTINATION "${folder}/host")
   file(COPY "${SOURCE_DIR}/packaging/linux-rules.mk" DESTINATION "${folder}/packaging")
   file(COPY "${SOURCE_DIR}/packaging/user-readme.sed" DESTINATION "${folder}/packaging")
+  file(COPY "${SOURCE_DIR}/packaging/targets.txt" DESTINATION "${folder}/packaging")
   file(COPY "${SOURCE_DIR}/Makefile" "${SOURCE_DIR}/README.md" DESTINATION "${folder}")
 else()
   # The README for Pd users: the marked parts of README.md (packaging/user-readme.sed).
