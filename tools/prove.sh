@@ -66,7 +66,8 @@ valgrind_suite() {
     # the native preset turns the suite back on where ./build.sh demo turned it off in build/
     cmake --preset native >/dev/null
     cmake --build --preset native -j "$jobs"
-    ctest --preset native -T memcheck -j "$jobs" \
+    # (ctest's dashboard mode, -T, does not take its test folder from a preset)
+    ctest --test-dir build -T memcheck -j "$jobs" --output-on-failure \
         --overwrite MemoryCheckCommand="$(command -v valgrind)" \
         --overwrite MemoryCheckSuppressionFile="$PWD/tools/valgrind.supp" \
         --overwrite "MemoryCheckCommandOptions=--error-exitcode=97 --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite --soname-synonyms=somalloc=nouserintercepts --trace-children=yes --trace-children-skip=/usr/*,/bin/*"
