@@ -82,8 +82,8 @@ case "$what" in
     done
     ;;
   test)
-    # amd64 with 32-bit floats, then 64-bit floats (NAME.linux-amd64-64.so), whose numbers are
-    # also compared with those of build/. Then the same suite cross-built for arm64 and armv7,
+    # amd64 with 32-bit floats, then 64-bit floats, whose numbers are also compared with
+    # those of build/. Then the same suite cross-built for arm64 and armv7,
     # each for 32- and 64-bit floats, and run under qemu-user; every number and transcript
     # compared with this machine's build of the same float size (build/ or build-64/), the
     # double-precision build's also with the target's single-precision one.
