@@ -46,17 +46,23 @@ cflags = -Ihost -std=c++17 -fvisibility=hidden -fvisibility-inlines-hidden \
 # 64-bit file offsets on 32-bit targets too (armv7), as the CMake build has them.
 cflags += -D_FILE_OFFSET_BITS=64
 
+# The target's CPU as Pd names it and its binaries' extension come from packaging/targets.txt,
+# the table the CMake build reads too: $(call pdtrio.extension,SYSTEM,FLOATSIZE) for the CPU
+# of target.arch, the machine pd-lib-builder (or packaging/linux-rules.mk) finds for CC.
+pdtrio.table = packaging/targets.txt
+pdtrio.cpu = $(shell awk -v m="$(target.arch)" '$$1 == "machine" { p = $$2; gsub(/\*/, ".*", p); \
+	if (tolower(m) ~ ("^" p "$$")) { print $$3; exit } }' $(pdtrio.table))
+pdtrio.extension = $(or $(shell awk '$$1 == "target" && $$2 == "$(1)" && $$3 == "$(pdtrio.cpu)" && \
+	$$4 == "$(2)" { print substr($$5, 2) }' $(pdtrio.table)), \
+	$(error $(pdtrio.table) has no row for $(1) $(target.arch) with $(2)-bit floats))
+
 # A double-precision Pd needs the objects compiled with 64-bit t_float, and looks for them
 # under their own extension, named after the system and CPU. pd-lib-builder 0.6 knows
 # neither, so both are set here; the override keeps its own extension from replacing ours.
 floatsize ?= 32
 ifeq ($(floatsize),64)
 cflags += -DPD_FLOATSIZE=64
-pdtrio.cpu = $(or $(if $(filter x86_64 amd64,$(target.arch)),amd64), \
-	$(if $(filter aarch64 arm64,$(target.arch)),arm64), \
-	$(if $(filter arm%,$(target.arch)),armv7), \
-	$(if $(filter i%86,$(target.arch)),i386),$(target.arch))
-override extension = $(if $(filter Windows,$(system)),windows-$(pdtrio.cpu)-64.dll,linux-$(pdtrio.cpu)-64.so)
+override extension = $(call pdtrio.extension,$(system),64)
 else ifneq ($(floatsize),32)
 $(error floatsize must be 32 or 64, not $(floatsize))
 endif
@@ -136,10 +142,10 @@ uninstall:
 		for sub in $(datadirs); do rmdir "$$d/$$sub" 2>/dev/null || true; done; \
 		rmdir "$$d" 2>/dev/null || echo "$$d holds other files: kept"; fi
 
-# Clean removes the binaries of both float sizes.
+# Clean removes the binaries of both float sizes, under every extension of the table.
 clean: pdtrio.clean
 pdtrio.clean:
 	rm -rf pdtrio.target pdtrio.readme $(pdtrio.objects) $(foreach c,$(pdtrio.classes), \
-		$(c).pd_linux $(c).linux-*-64.so $(c).windows-*-64.dll)
+		$(addprefix $(c),$(sort $(shell awk '$$1 == "target" { print $$5 }' $(pdtrio.table)))))
 
 .PHONY: pdtrio.force pdtrio.clean pdtrio.installcheck uninstall

@@ -1,9 +1,14 @@
 #!/bin/sh
 # Sets the machine up, builds everything, then runs the demos (./build.sh demo) or every
 # test (./build.sh test). Installs what is missing from Debian's packages, nothing else.
+# Each build is a preset of CMakePresets.json (cmake --list-presets).
 set -eu
 cd "$(dirname "$0")"
 what=${1:-demo}
+case "$what" in
+  demo|test) ;;
+  *) echo "usage: $0 demo|test" >&2; exit 2 ;;
+esac
 
 # The demo command needs what builds the objects and pdrun: Pd's header, CMake and a compiler.
 # The test command also installs GoogleTest for the suite, Google Benchmark and FFTW for the
@@ -33,13 +38,17 @@ if [ -n "$need" ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# configure_and_build PRESET: one configuration of CMakePresets.json, its build folder made.
+configure_and_build() {
+  cmake --preset "$1"
+  cmake --build --preset "$1" -j "$jobs"
+}
 # A suite under wine. On a loaded machine wine's client can lose its connection to the wine
 # server ("wine client error:0: recvmsg: Connection reset by peer"), which fails a test that
 # never ran: the tests that failed run once more, one at a time, and one that fails again
 # fails the run.
 wine_ctest() {
-  ctest --test-dir "$1" --output-on-failure -j "$jobs" ||
-    ctest --test-dir "$1" --output-on-failure --rerun-failed
+  ctest --preset "$1" -j "$jobs" || ctest --preset "$1" --rerun-failed
 }
 # The wine processes of the Windows suites (a wine server per prefix, and what it still runs)
 # must not outlive this command: each prefix's server is killed when it ends, however it ends.
@@ -61,8 +70,7 @@ trap 'exit 130' INT TERM
 case "$what" in
   demo)
     # The objects and pdrun only: no test suite, no benchmarks.
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
-    cmake --build build -j "$jobs" --target vorlix tembril zarvel pdrun
+    configure_and_build demo
     # Each demo runs from a copy in a scratch folder, so that the files it writes beside
     # itself go away with the folder.
     scratch=$(mktemp -d)
@@ -74,41 +82,22 @@ case "$what" in
     done
     ;;
   test)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
-    cmake --build build -j "$jobs"
-    ctest --test-dir build --output-on-failure -j "$jobs"
-    # The same suite on a double-precision build (64-bit floats, NAME.linux-amd64-64.so),
-    # whose numbers are also compared with those of build/.
-    cmake -S . -B build-64 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPD_FLOATSIZE=64 -DPDTRIO_OTHER_BUILD="$PWD/build"
-    cmake --build build-64 -j "$jobs"
-    ctest --test-dir build-64 --output-on-failure -j "$jobs"
-    # The same suite cross-built for arm64 and armv7, each for 32- and 64-bit floats, and run
-    # under qemu-user; every number and transcript compared with this machine's build of the
-    # same float size (build/ or build-64/), the double-precision build's also with the
-    # target's single-precision one.
-    for target in aarch64-linux-gnu:arm64 arm-linux-gnueabihf:armv7; do
-      for floatsize in 32 64; do
-        dir=build-${target#*:} reference=build other=""
-        [ "$floatsize" = 64 ] && other=$PWD/$dir dir=$dir-64 reference=build-64
-        cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/${target%%:*}.cmake" \
-          -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPD_FLOATSIZE=$floatsize \
-          -DPDTRIO_REFERENCE_BUILD="$PWD/$reference" -DPDTRIO_OTHER_BUILD="$other"
-        cmake --build "$dir" -j "$jobs"
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs"
-      done
+    # amd64 with 32-bit floats, then 64-bit floats, whose numbers are also compared with
+    # those of build/. Then the same suite cross-built for arm64 and armv7,
+    # each for 32- and 64-bit floats, and run under qemu-user; every number and transcript
+    # compared with this machine's build of the same float size (build/ or build-64/), the
+    # double-precision build's also with the target's single-precision one.
+    for preset in native native-64 arm64 arm64-64 armv7 armv7-64; do
+      configure_and_build $preset
+      ctest --preset $preset -j "$jobs"
     done
-    # Windows amd64, both float sizes: NAME.m_amd64 and NAME.windows-amd64-64.dll loaded by the
-    # headless host as pd.dll, every test under wine (a prefix inside each build folder);
-    # numbers and transcripts compared with this machine's build of the same float size.
-    win=cmake/toolchains/x86_64-w64-mingw32.cmake
-    cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=$win -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DPDTRIO_REFERENCE_BUILD="$PWD/build"
-    cmake --build build-win -j "$jobs"
-    wine_ctest build-win
-    cmake -S . -B build-win-64 -DCMAKE_TOOLCHAIN_FILE=$win -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPD_FLOATSIZE=64 \
-      -DPDTRIO_REFERENCE_BUILD="$PWD/build-64" -DPDTRIO_OTHER_BUILD="$PWD/build-win"
-    cmake --build build-win-64 -j "$jobs"
-    wine_ctest build-win-64
+    # Windows amd64, both float sizes: the plug-ins loaded by the headless host as pd.dll,
+    # every test under wine (a prefix inside each build folder); numbers and transcripts
+    # compared with this machine's build of the same float size.
+    for preset in win win-64; do
+      configure_and_build $preset
+      wine_ctest $preset
+    done
     # The demos under wine, each from a copy in a scratch folder as above: their transcripts
     # and the files they write beside themselves, byte for byte those of Linux.
     scratch=$(mktemp -d)
@@ -124,9 +113,5 @@ case "$what" in
       diff -r "$scratch/linux-$name" "$scratch/windows-$name" || { echo "$script: Windows wrote other files" >&2; exit 1; }
       echo "== $script: the same transcript and files on Linux and Windows ($(wc -l <"$scratch/linux-$name.out") lines)"
     done
-    ;;
-  *)
-    echo "usage: $0 demo|test" >&2
-    exit 2
     ;;
 esac

@@ -1,23 +1,18 @@
 #!/bin/sh
 # Runs every plug-in benchmark once and writes bench/RESULTS.md: each figure beside its floor
-# from the same run.  usage: bench/run.sh [BUILD_DIR]   (default: build, configured if needed)
+# from the same run.  usage: bench/run.sh   (on the native preset's build, build/)
 # BENCH_REPETITIONS (default 15) sets the repetitions whose median is kept; they run
 # interleaved, so that a figure and its floor meet the same disturbances of the machine.
 set -eu
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=build
 reps=${BENCH_REPETITIONS:-15}
 programs="vorlix tembril zarvel"
 
-# The benchmarks come with the tests (BUILD_TESTING), which ./build.sh demo turns off.
-if [ -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -DBUILD_TESTING=ON >/dev/null
-else
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
-fi
-targets=""
-for p in $programs; do targets="$targets ${p}_bench"; done
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target $targets pdrun tembril
+# The benchmarks come with the tests, which the native preset turns back on where
+# ./build.sh demo turned them off.
+cmake --preset native >/dev/null
+cmake --build --preset bench -j "$(nproc 2>/dev/null || echo 2)"
 
 out=$build/bench-results
 rm -rf "$out"

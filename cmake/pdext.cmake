@@ -1,22 +1,21 @@
-# pd_plugin(name sources...): one Pd external, built as the host loads it.
-# Hidden visibility, no exceptions or RTTI, linked as C so that libstdc++ is never needed.
+# pd_plugin(name sources...): one Pd external, built as the host loads it, named with the
+# extension of this build's target (cmake/targets.cmake). Hidden visibility, no exceptions or
+# RTTI, linked as C so that libstdc++ is never needed; -ffp-contract=off and 64-bit file
+# offsets come with every program of the build (CMakeLists.txt).
 function(pd_plugin name)
   add_library(${name} MODULE ${ARGN})
   target_link_libraries(${name} PRIVATE pdhost)
   target_compile_options(${name} PRIVATE
-    -fvisibility=hidden -fvisibility-inlines-hidden -ffp-contract=off
+    -fvisibility=hidden -fvisibility-inlines-hidden
     -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables
     -Wall -Wextra -Wno-cast-function-type)
   target_link_options(${name} PRIVATE -Wl,--as-needed)
   if(WIN32)
     # the host's functions and data come from pd.dll, through its import library
     target_link_libraries(${name} PRIVATE pd_import)
-    set(suffix ".m_amd64")
-  else()
-    set(suffix ".pd_linux")
   endif()
   set_target_properties(${name} PROPERTIES
-    PREFIX "" SUFFIX ${suffix}
+    PREFIX "" SUFFIX ${PD_EXTENSION}
     LINKER_LANGUAGE C
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${name})
   target_link_libraries(${name} PRIVATE m)

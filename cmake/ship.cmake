@@ -1,46 +1,11 @@
 # Shipping the externals: each help patch beside its binary in build/<name>/ (where the tests
-# load them), install and uninstall of the library folder, the deken packages, and the
-# double-precision build.
+# load them), install and uninstall of the library folder, and the deken packages. The target's
+# extension and deken architecture come from cmake/targets.cmake.
 set(PDTRIO_OBJECTS vorlix tembril zarvel)
-
-# ---- float size: 32 for the usual Pd, 64 for a double-precision Pd ----
-set(PD_FLOATSIZE 32 CACHE STRING "Bits of Pd's t_float the externals are built for: 32 or 64")
-set_property(CACHE PD_FLOATSIZE PROPERTY STRINGS 32 64)
-string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" _cpu)
-if(_cpu MATCHES "^(x86_64|amd64)$")
-  set(PD_CPU amd64)
-elseif(_cpu MATCHES "^(aarch64|arm64)$")
-  set(PD_CPU arm64)
-elseif(_cpu MATCHES "^arm")
-  set(PD_CPU armv7)
-elseif(_cpu MATCHES "^i.86$")
-  set(PD_CPU i386)
-else()
-  set(PD_CPU ${_cpu})
-endif()
-if(NOT PD_FLOATSIZE EQUAL 32 AND NOT PD_FLOATSIZE EQUAL 64)
-  message(FATAL_ERROR "PD_FLOATSIZE must be 32 or 64, not ${PD_FLOATSIZE}")
-elseif(WIN32 AND PD_FLOATSIZE EQUAL 64)
-  set(PD_EXTENSION ".windows-${PD_CPU}-64.dll")
-elseif(WIN32)
-  set(PD_EXTENSION ".m_${PD_CPU}")
-elseif(PD_FLOATSIZE EQUAL 64)
-  set(PD_EXTENSION ".linux-${PD_CPU}-64.so")
-else()
-  set(PD_EXTENSION ".pd_linux")
-endif()
-if(WIN32)
-  set(DEKEN_ARCH "Windows-${PD_CPU}-${PD_FLOATSIZE}")
-else()
-  set(DEKEN_ARCH "Linux-${PD_CPU}-${PD_FLOATSIZE}")
-endif()
 
 # ---- help patches beside the binaries ----
 foreach(name ${PDTRIO_OBJECTS})
-  set(help ${CMAKE_SOURCE_DIR}/${name}/${name}-help.pd)
-  if(EXISTS ${help})
-    configure_file(${help} ${CMAKE_BINARY_DIR}/${name}/${name}-help.pd COPYONLY)
-  endif()
+  configure_file(${CMAKE_SOURCE_DIR}/${name}/${name}-help.pd ${CMAKE_BINARY_DIR}/${name}/${name}-help.pd COPYONLY)
 endforeach()
 
 # ---- install: the library folder pdtrio/, as deken and pd-lib-builder ship it ----
@@ -55,23 +20,6 @@ endforeach()
 # overrides both.
 set(PDTRIO_HOME_PREFIX "$HOME/.local")
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
-  set(CMAKE_INSTALL_PREFIX "${PDTRIO_HOME_PREFIX}" CACHE PATH
-      "Install prefix: the library goes into PREFIX/lib/pd/extra/${PROJECT_NAME}; $HOME is read when installing" FORCE)
-endif()
-# Build folders configured by earlier versions cached the configuring user's home as the
-# prefix, or PDLIBDIR at its old default, ~/.local/lib/pd/extra, with the prefix at CMake's
-# /usr/local: both get the home read when installing.
-get_property(_doc CACHE PDLIBDIR PROPERTY HELPSTRING)
-if(_doc STREQUAL "Pd externals folder that install copies <name>/ into"
-   AND PDLIBDIR STREQUAL "$ENV{HOME}/.local/lib/pd/extra")
-  unset(PDLIBDIR CACHE)
-  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr/local")
-    set_property(CACHE CMAKE_INSTALL_PREFIX PROPERTY VALUE "${PDTRIO_HOME_PREFIX}")
-  endif()
-endif()
-get_property(_doc CACHE CMAKE_INSTALL_PREFIX PROPERTY HELPSTRING)
-if(_doc STREQUAL "Install prefix: the library goes into PREFIX/lib/pd/extra/${PROJECT_NAME}"
-   AND CMAKE_INSTALL_PREFIX STREQUAL "$ENV{HOME}/.local")
   set(CMAKE_INSTALL_PREFIX "${PDTRIO_HOME_PREFIX}" CACHE PATH
       "Install prefix: the library goes into PREFIX/lib/pd/extra/${PROJECT_NAME}; $HOME is read when installing" FORCE)
 endif()
@@ -124,19 +72,15 @@ set(_where "
   string(MD5 _key \"\${_pdtrio_dest}\")
   set(_pdtrio_record \"${CMAKE_BINARY_DIR}/install-records/\${_key}.txt\")")
 install(CODE "${_where}")
-set(_built "")
 foreach(name ${PDTRIO_OBJECTS})
-  if(TARGET ${name})
-    install(TARGETS ${name} LIBRARY DESTINATION "${PDTRIO_INSTALL_DIR}")
-    install(CODE "
-      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
-                      \"\${_pdtrio_dest}/$<TARGET_FILE_NAME:${name}>\" RESULT_VARIABLE rc)
-      if(NOT rc EQUAL 0)
-        message(FATAL_ERROR \"stripping $<TARGET_FILE_NAME:${name}> failed\")
-      endif()")
-    install(FILES ${CMAKE_SOURCE_DIR}/${name}/${name}-help.pd DESTINATION "${PDTRIO_INSTALL_DIR}")
-    list(APPEND _built ${name})
-  endif()
+  install(TARGETS ${name} LIBRARY DESTINATION "${PDTRIO_INSTALL_DIR}")
+  install(CODE "
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                    \"\${_pdtrio_dest}/$<TARGET_FILE_NAME:${name}>\" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR \"stripping $<TARGET_FILE_NAME:${name}> failed\")
+    endif()")
+  install(FILES ${CMAKE_SOURCE_DIR}/${name}/${name}-help.pd DESTINATION "${PDTRIO_INSTALL_DIR}")
 endforeach()
 install(FILES ${PDTRIO_USER_README} ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION "${PDTRIO_INSTALL_DIR}")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/doc/ DESTINATION "${PDTRIO_INSTALL_DIR}/doc")
@@ -182,41 +126,11 @@ else()
     COMMAND ${CMAKE_COMMAND} -E echo "deken packages hold release builds: configure with -DCMAKE_BUILD_TYPE=Release"
     COMMAND ${CMAKE_COMMAND} -E false VERBATIM)
 endif()
-if(_built)
-  add_dependencies(deken ${_built})
-endif()
+add_dependencies(deken ${PDTRIO_OBJECTS})
 add_custom_target(deken-sources
   COMMAND ${CMAKE_COMMAND} ${_deken_args} -DARCH=Sources -P ${CMAKE_SOURCE_DIR}/packaging/deken.cmake
   COMMENT "Making the deken package of the sources" VERBATIM)
 
-if(BUILD_TESTING AND EXISTS ${CMAKE_SOURCE_DIR}/tests/ship/CMakeLists.txt)
+if(BUILD_TESTING)
   add_subdirectory(tests/ship)
-endif()
-
-# Double precision: every program and plug-in of the project compiles with PD_FLOATSIZE=64
-# (m_pd.h then makes t_float and t_word double and renames class_new), and every plug-in
-# (each MODULE library, the host tests' own included) takes the extension such a Pd loads.
-function(ship_targets_in dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(d ${subdirs})
-    ship_targets_in(${d} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-if(PD_FLOATSIZE EQUAL 64)
-  ship_targets_in(${CMAKE_SOURCE_DIR} _targets)
-  set(_plugins "")
-  foreach(t ${_targets})
-    get_target_property(type ${t} TYPE)
-    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-      set_property(TARGET ${t} APPEND PROPERTY COMPILE_DEFINITIONS PD_FLOATSIZE=64)
-    endif()
-    if(type STREQUAL "MODULE_LIBRARY")
-      set_target_properties(${t} PROPERTIES SUFFIX ${PD_EXTENSION})
-      list(APPEND _plugins ${t})
-    endif()
-  endforeach()
-  message(STATUS "Double-precision build: ${_plugins} as NAME${PD_EXTENSION}")
 endif()

@@ -1,50 +1,21 @@
 /* Loading plug-in binaries as the real host does: the file names it tries in each directory,
    CPU-specific extension first, and the setup function it calls once per class. */
 #include "internal.h"
+#include "plugin_extensions.h"
 
+#include <iterator>
 
 using namespace hs;
 
 namespace {
 
-/* The extensions the real host tries, in its order, for each target it is built for: the
-   CPU-specific one before the generic ones with 32-bit floats, one per target with 64-bit
-   floats. The row is chosen by the target this host is compiled for. */
-struct Target {
-    const char *ext32[3];
-    const char *ext64[1];
-};
-
-const Target targets[] = {
-    {{".l_amd64", ".pd_linux", ".so"}, {".linux-amd64-64.so"}},
-    {{".l_arm64", ".pd_linux", ".so"}, {".linux-arm64-64.so"}},
-    {{".l_arm", ".pd_linux", ".so"}, {".linux-armv7-64.so"}},
-    {{".m_amd64", ".dll", nullptr}, {".windows-amd64-64.dll"}},
-};
-
-#if defined(_WIN64)
-const Target &this_target = targets[3];
-#elif defined(__x86_64__)
-const Target &this_target = targets[0];
-#elif defined(__aarch64__)
-const Target &this_target = targets[1];
-#elif defined(__arm__)
-const Target &this_target = targets[2];
-#else
-#error "the headless host knows no plug-in extensions for this target"
-#endif
+/* The extensions the real host tries, in its order, for the target this host is built for
+   (the row of packaging/targets.txt, made into plugin_extensions.h when configuring). */
+const char *const plugin_extensions[] = {HS_PLUGIN_EXTENSIONS};
 
 std::vector<const char *> extensions()
 {
-    std::vector<const char *> exts;
-    if (PD_FLOATSIZE == 64) {
-        for (const char *e : this_target.ext64)
-            if (e) exts.push_back(e);
-    } else {
-        for (const char *e : this_target.ext32)
-            if (e) exts.push_back(e);
-    }
-    return exts;
+    return std::vector<const char *>(std::begin(plugin_extensions), std::end(plugin_extensions));
 }
 
 bool exists(const std::string &path)

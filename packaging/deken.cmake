@@ -2,7 +2,7 @@
 # (.dek.txt) and checksum (.dek.sha256): OUT_DIR/LIBRARY[vVERSION](ARCH).dek.
 # A binary package holds the library folder LIBRARY/ with each object's binary, stripped,
 # beside its help patch, the README for Pd users with its pictures (doc/) and LICENSE; ARCH
-# names the target (Linux-amd64-32, ...).
+# names the target (its deken name in packaging/targets.txt).
 # ARCH Sources makes the source package instead: LIBRARY/ with what the Makefile builds from,
 # the whole README.md among it.
 # Run as: cmake -DLIBRARY= -DVERSION= -DARCH= -DOBJECTS=a,b -DSOURCE_DIR= -DOUT_DIR=
@@ -68,6 +68,7 @@ if(ARCH STREQUAL "Sources")
   file(COPY ${host_headers} DESTINATION "${folder}/host")
   file(COPY "${SOURCE_DIR}/packaging/linux-rules.mk" DESTINATION "${folder}/packaging")
   file(COPY "${SOURCE_DIR}/packaging/user-readme.sed" DESTINATION "${folder}/packaging")
+  file(COPY "${SOURCE_DIR}/packaging/targets.txt" DESTINATION "${folder}/packaging")
   file(COPY "${SOURCE_DIR}/Makefile" "${SOURCE_DIR}/README.md" DESTINATION "${folder}")
 else()
   # The README for Pd users: the marked parts of README.md (packaging/user-readme.sed).

@@ -21,7 +21,7 @@ CXX ?= g++
 STRIP ?= strip
 target.arch := $(firstword $(subst -, ,$(shell $(CC) -dumpmachine)))
 system = Linux
-extension = pd_linux
+extension = $(call pdtrio.extension,Linux,32)
 
 PDINCLUDEDIR ?= /usr/include/pd
 prefix ?= /usr/local

@@ -3,14 +3,15 @@
 # Sanitizer (a GCC build and a clang build), the suite under valgrind's memcheck, and each
 # fuzz target for a bounded time. Any report fails the run.
 # usage: tools/prove.sh [sanitize|valgrind|fuzz|all]...   (default: all)
-# FUZZ_SECONDS (default 60) bounds each fuzz target; the normal build is taken from build/
-# (configured and built if missing), the instrumented ones go to build-asan/ and build-fuzz/.
+# FUZZ_SECONDS (default 60) bounds each fuzz target. The builds are presets of
+# CMakePresets.json: native (build/), asan (build-asan/) and fuzz (build-fuzz/).
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${FUZZ_SECONDS:-60}
 
-# No report is survivable: stop at the first one, leaks included, with a stack for each.
+# No report is survivable: stop at the first one, leaks included, with a stack for each (the
+# sanitizer presets' test runs set the same; these are for the fuzz runs).
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:report_error_type=1
 export ASAN_OPTIONS UBSAN_OPTIONS
@@ -41,18 +42,18 @@ require() {
 sanitize() {
     require clang runtimes symbolizer
     say "suite under ASan + UBSan, GCC (build-asan/)"
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDEXT_SANITIZE=ON >/dev/null
-    cmake --build build-asan -j "$jobs"
-    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    cmake --preset asan >/dev/null
+    cmake --build --preset asan -j "$jobs"
+    ctest --preset asan -j "$jobs"
     fuzz_build
     say "suite under ASan + UBSan, clang (build-fuzz/)"
-    ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
+    ctest --preset fuzz -j "$jobs"
 }
 
 fuzz_build() {
     [ -n "${fuzz_built:-}" ] && return
-    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDEXT_FUZZ=ON >/dev/null
-    cmake --build build-fuzz -j "$jobs"
+    cmake --preset fuzz >/dev/null
+    cmake --build --preset fuzz -j "$jobs"
     fuzz_built=1
 }
 
@@ -62,13 +63,10 @@ fuzz_build() {
 valgrind_suite() {
     require valgrind
     say "suite under valgrind memcheck (build/)"
-    # the suite comes with BUILD_TESTING, which ./build.sh demo turns off in build/
-    if [ ! -f build/CMakeCache.txt ]; then
-        cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
-    else
-        cmake -S . -B build -DBUILD_TESTING=ON >/dev/null
-    fi
-    cmake --build build -j "$jobs"
+    # the native preset turns the suite back on where ./build.sh demo turned it off in build/
+    cmake --preset native >/dev/null
+    cmake --build --preset native -j "$jobs"
+    # (ctest's dashboard mode, -T, does not take its test folder from a preset)
     ctest --test-dir build -T memcheck -j "$jobs" --output-on-failure \
         --overwrite MemoryCheckCommand="$(command -v valgrind)" \
         --overwrite MemoryCheckSuppressionFile="$PWD/tools/valgrind.supp" \

@@ -1,5 +1,6 @@
 # Shared by the shipping test scripts: failing with a message, running a program of the build,
-# and the checks of a binary's exports (those of exports.txt), linkage, stripping, float size.
+# the extensions of the target table, and the checks of a binary's exports (those of
+# exports.txt), linkage, stripping, float size.
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -16,6 +17,18 @@ on_target() {
 exports_list=$(cd "$(dirname "$0")" && pwd)/exports.txt
 expected_exports() {
     sed -n "s/^$1 //p" "$exports_list" | tr ' ' '\n' | sort
+}
+
+# The extension of the binaries for SYSTEM (Linux, Windows), a machine name (uname -m, the
+# first word of a triplet) and FLOATSIZE, from the table every build reads,
+# packaging/targets.txt of the sources in SOURCE_DIR.
+# usage: target_extension SOURCE_DIR SYSTEM MACHINE FLOATSIZE
+target_extension() {
+    awk -v s="$2" -v m="$3" -v f="$4" '
+        $1 == "machine" && cpu == "" { p = $2; gsub(/\*/, ".*", p); if (tolower(m) ~ ("^" p "$")) cpu = $3 }
+        $1 == "target" && $2 == s && $3 == cpu && $4 == f { print $5; found = 1 }
+        END { if (!found) exit 1 }' "$1/packaging/targets.txt" ||
+        fail "packaging/targets.txt has no row for $2 $3 with $4-bit floats"
 }
 
 # Windows binaries (PE, "MZ") are read with MinGW's objdump; the rest are ELF.

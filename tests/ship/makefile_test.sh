@@ -49,14 +49,9 @@ if [ -n "$other" ]; then
         load64=$other/tests/ship/ship_load run64=$other/run-on-target
     fi
 fi
-# The CPU the double-precision extension names: the target's.
-case ${platform:-$(uname -m)} in
-x86_64*) cpu=amd64 ;;
-aarch64*) cpu=arm64 ;;
-arm*) cpu=armv7 ;;
-*) cpu=${platform:-$(uname -m)} ;;
-esac
-ext32=.pd_linux ext64=.linux-$cpu-64.so
+# The extensions of the target's binaries (the first word of PLATFORM, or this machine's).
+machine=${platform:-$(uname -m)}
+ext32=$(target_extension "$src" Linux "${machine%%-*}" 32) ext64=$(target_extension "$src" Linux "${machine%%-*}" 64)
 
 "$cmake" -DLIBRARY=pdtrio -DVERSION=0 -DARCH=Sources -DOBJECTS="$(echo $objects | tr ' ' ,)" \
     -DSOURCE_DIR="$src" -DOUT_DIR="$tmp" -P "$src/packaging/deken.cmake" >/dev/null || fail "making the sources package failed"
