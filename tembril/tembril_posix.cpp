@@ -76,14 +76,20 @@ unsigned long long tembril_tempseed(void)
            ((unsigned long long)getpid() << 44);
 }
 
+/* open, made again when a signal interrupts it. */
+static int tembril_open(const char *name, int flags, mode_t mode)
+{
+    int fd;
+    do fd = open(name, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 /* O_EXCL makes the file ours alone and never follows a link placed under that name; mode
    0666 is what a plain create asks for, less the umask. */
 int tembril_opennew(const char *name)
 {
-    int fd;
-    do fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return tembril_open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
 bool tembril_writeall(int fd, const char *data, size_t n)
@@ -145,9 +151,7 @@ bool tembril_syncdir(const char *path)
         memcpy(dir, path, dirlen);
         dir[dirlen] = 0;
     }
-    int fd;
-    do fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    int fd = tembril_open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return true;
     bool ok = tembril_syncfile(fd);
     close(fd);
