@@ -3,8 +3,8 @@
 # The README shows code blocks indented by four spaces or more. A block whose every line is a
 # transcript line ("25 v outlet 1: float 62.5", or "NAME.pdrun:3: ..." on stderr) is a
 # transcript. A script's transcript is the block right after the block that shows the
-# script's commands (its lines less comment lines); for a script the README does not show,
-# the transcript with the most lines in common with what it prints. Each script runs once,
+# script's commands (its lines less comment lines), or, for a script the README does not show,
+# the block after a line "<!-- transcript of NAME.pdrun -->". Each script runs once,
 # with --fail-on-error, from its own directory: its stdout must be the transcript's other
 # lines, its stderr the transcript's "NAME.pdrun:LINE:" lines, its exit status 1 with such
 # lines and 0 without. A transcript that no script claims fails the check too.
@@ -40,6 +40,9 @@ set(in_block FALSE)
 set(lineno 0)
 foreach(line IN LISTS readme_lines)
   math(EXPR lineno "${lineno} + 1")
+  if(line MATCHES "<!-- transcript of ([^ ]+\\.pdrun) -->")
+    math(EXPR marked_${CMAKE_MATCH_1} "${blocks} + 1")
+  endif()
   if(line MATCHES "^(    +)(.*[^ ])")
     if(NOT in_block)
       math(EXPR blocks "${blocks} + 1")
@@ -96,7 +99,7 @@ foreach(arg RANGE 1 ${last_arg})
   text_lines("${err}" err_lines)
   set(printed ${out_lines} ${err_lines})
 
-  # Its transcript: the block after the one showing its commands, else the closest one.
+  # Its transcript: the block after the one showing its commands, or the block marked as its.
   set(found "")
   foreach(b RANGE 1 ${blocks})
     if(block_${b}_lines STREQUAL commands)
@@ -107,21 +110,11 @@ foreach(arg RANGE 1 ${last_arg})
       endif()
     endif()
   endforeach()
-  if(NOT found)
-    set(best 0)
-    foreach(b IN LISTS transcripts)
-      set(common 0)
-      foreach(line IN LISTS block_${b}_lines)
-        list(FIND printed "${line}" at)
-        if(at GREATER -1)
-          math(EXPR common "${common} + 1")
-        endif()
-      endforeach()
-      if(common GREATER best)
-        set(best ${common})
-        set(found ${b})
-      endif()
-    endforeach()
+  if(NOT found AND DEFINED marked_${file})
+    list(FIND transcripts ${marked_${file}} at)
+    if(at GREATER -1)
+      set(found ${marked_${file}})
+    endif()
   endif()
   if(NOT found)
     string(APPEND problems "${file}: no transcript of it in the README\n")
