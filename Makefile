@@ -56,6 +56,10 @@ pdtrio.extension = $(or $(shell awk '$$1 == "target" && $$2 == "$(1)" && $$3 == 
 	$$4 == "$(2)" { print substr($$5, 2) }' $(pdtrio.table)), \
 	$(error $(pdtrio.table) has no row for $(1) $(target.arch) with $(2)-bit floats))
 
+# 32-bit x86: SSE2 arithmetic instead of the x87 the compiler defaults to, whose wider
+# intermediate results would give other numbers than every other target.
+cflags += $(if $(filter i386,$(pdtrio.cpu)),-msse2 -mfpmath=sse)
+
 # A double-precision Pd needs the objects compiled with 64-bit t_float, and looks for them
 # under their own extension, named after the system and CPU. pd-lib-builder 0.6 knows
 # neither, so both are set here; the override keeps its own extension from replacing ours.

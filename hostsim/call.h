@@ -1,6 +1,7 @@
 /* Calling a plug-in's creator or method with its arguments in declared order, each either a
    pointer-sized integer (the object, a symbol, a count) or a float. One file per calling
-   convention implements it: call_sysv.c (x86-64 System V, arm64, armv7), call_win64.c. */
+   convention implements it: call_sysv.c (x86-64 System V, arm64, armv7), call_win64.c, call_i386.c (32-bit x86,
+   Linux and Windows). */
 #ifndef HOSTSIM_CALL_H
 #define HOSTSIM_CALL_H
 

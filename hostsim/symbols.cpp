@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 using namespace hs;
@@ -61,10 +62,13 @@ t_float atom_getfloat(const t_atom *a)
 
 t_int atom_getint(const t_atom *a)
 {
-    /* The real host converts with a plain cast; on x86-64 a value out of range, or NaN,
-       comes out as the "integer indefinite" value, the most negative t_int. */
+    /* The real host converts with a plain cast; on x86 (64- and 32-bit) a value out of
+       t_int's range, or NaN, comes out as the "integer indefinite" value, the most negative
+       t_int. limit is 2^63, or 2^31 where t_int is 32 bits. */
+    const t_int most_negative = std::numeric_limits<t_int>::min();
+    const double limit = -(double)most_negative;
     double f = atom_getfloat(a);
-    if (!(f > -9223372036854775808.0 && f < 9223372036854775808.0)) return (t_int)(~0ULL >> 1) * -1 - 1;
+    if (!(f >= -limit && f < limit)) return most_negative;
     return (t_int)f;
 }
 

@@ -153,14 +153,17 @@ void zarvel_findpeaks(int npoints, const t_word *re, const t_word *im, int npeak
     }
 }
 
-/* An integer argument saturated into int: atom_getintarg gives a 64-bit t_int, and plain
-   narrowing could wrap a huge count into a plausible one. */
+/* An integer argument, truncated toward zero and saturated into int, as a 64-bit host's
+   atom_getintarg gives it: beyond its t_int, and NaN, the most negative value (here INT_MIN).
+   Read as a float, so that a host whose t_int is 32 bits (i386, armv7), where the host's own
+   cast of a huge count gives whatever that CPU gives, behaves the same. */
 int zarvel_intarg(int which, int argc, const t_atom *argv)
 {
-    t_int n = atom_getintarg(which, argc, argv);
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return (int)n;
+    double f = atom_getfloatarg(which, argc, argv);
+    if (!(f > -9223372036854775808.0 && f < 9223372036854775808.0)) return INT_MIN;
+    if (f >= 2147483648.0) return INT_MAX;
+    if (f <= -2147483649.0) return INT_MIN;
+    return (int)f;
 }
 
 /* The element vector of the array bound to name, if it holds at least need elements;

@@ -17,12 +17,22 @@ namespace {
    the generic one a 32-bit build tries after the CPU-specific one. */
 #if defined(_WIN64)
 const std::string cpu32 = ".m_amd64", cpu64 = ".windows-amd64-64.dll", generic = ".dll";
+#elif defined(_WIN32)
+const std::string cpu32 = ".m_i386", cpu64 = ".windows-i386-64.dll", generic = ".dll";
+#elif defined(__APPLE__)
+const std::string generic = ".pd_darwin";
 #else
 const std::string generic = ".pd_linux";
 #endif
-#if defined(_WIN64)
+#if defined(_WIN32)
+#elif defined(__APPLE__) && defined(__x86_64__)
+const std::string cpu32 = ".d_amd64", cpu64 = ".darwin-amd64-64.so";
+#elif defined(__APPLE__) && defined(__aarch64__)
+const std::string cpu32 = ".d_arm64", cpu64 = ".darwin-arm64-64.so";
 #elif defined(__x86_64__)
 const std::string cpu32 = ".l_amd64", cpu64 = ".linux-amd64-64.so";
+#elif defined(__i386__)
+const std::string cpu32 = ".l_i386", cpu64 = ".linux-i386-64.so";
 #elif defined(__aarch64__)
 const std::string cpu32 = ".l_arm64", cpu64 = ".linux-arm64-64.so";
 #elif defined(__arm__)

@@ -1,0 +1,6 @@
+# Cross build for macOS on Apple silicon (arm64) with clang and lld (macos.cmake); its
+# binaries are checked, never run, here.
+set(CMAKE_SYSTEM_PROCESSOR arm64)
+set(PDTRIO_MACOS_TRIPLE arm64-apple-macos11)
+set(PDTRIO_MACOS_ARCHS arm64)
+include(${CMAKE_CURRENT_LIST_DIR}/macos.cmake)

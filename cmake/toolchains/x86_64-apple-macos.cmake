@@ -1,0 +1,6 @@
+# Cross build for macOS on Intel (x86_64) with clang and lld (macos.cmake); its binaries are
+# checked, never run, here.
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(PDTRIO_MACOS_TRIPLE x86_64-apple-macos11)
+set(PDTRIO_MACOS_ARCHS x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/macos.cmake)
