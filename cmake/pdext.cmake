@@ -9,7 +9,12 @@ function(pd_plugin name)
     -fvisibility=hidden -fvisibility-inlines-hidden
     -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables
     -Wall -Wextra -Wno-cast-function-type)
-  target_link_options(${name} PRIVATE -Wl,--as-needed)
+  if(APPLE)
+    # the host's symbols are looked up when Pd loads the bundle, in Pd itself
+    target_link_options(${name} PRIVATE -Wl,-undefined,dynamic_lookup)
+  else()
+    target_link_options(${name} PRIVATE -Wl,--as-needed)
+  endif()
   if(WIN32)
     # the host's functions and data come from pd.dll, through its import library
     target_link_libraries(${name} PRIVATE pd_import)

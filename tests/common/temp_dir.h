@@ -61,6 +61,7 @@ inline void temp_dir_remove(const std::string &dir)
 #else
 #include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h> /* mkdtemp on macOS; stdlib.h has it on Linux */
 
 /* A new directory inside one of the tests' own; true when made. */
 inline bool temp_subdir(const std::string &path)

@@ -1,5 +1,6 @@
-/* Checks a built plug-in as the real host will meet it, an ELF file (Linux, 32- or 64-bit) or
-   a PE one (Windows, 64-bit): it exports exactly the names given and needs nothing more. */
+/* Checks a built plug-in as the real host will meet it, an ELF file (Linux, 32- or 64-bit), a
+   PE one (Windows, 32- or 64-bit) or a Mach-O one (macOS, thin or universal): it exports
+   exactly the names given and needs nothing more. */
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -22,12 +23,13 @@ void problem(const std::string &text)
 }
 
 /* The exports found against the names given: each found must be given and each given found. */
-void compare_exports(const std::set<std::string> &found, const std::set<std::string> &exports)
+void compare_exports(const std::set<std::string> &found, const std::set<std::string> &exports,
+                     const std::string &part = "")
 {
     for (const std::string &name : found)
-        if (!exports.count(name)) problem("exports '" + name + "', which it should not");
+        if (!exports.count(name)) problem(part + "exports '" + name + "', which it should not");
     for (const std::string &name : exports)
-        if (!found.count(name)) problem("does not export '" + name + "'");
+        if (!found.count(name)) problem(part + "does not export '" + name + "'");
 }
 
 /* ---- ELF: the dynamic symbols it exports, the libraries it needs (libc and libm only), what
@@ -236,7 +238,7 @@ template <class E> bool check_elf(const std::vector<char> &file, const std::set<
     return problems.empty();
 }
 
-/* ---- PE: a 64-bit DLL whose exports are those given, importing only from pd.dll,
+/* ---- PE: a DLL (x86-64 or i386) whose exports are those given, importing only from pd.dll,
    KERNEL32.dll and the C runtime, nothing from the C++ runtime, libgcc or the thread
    library ---- */
 
@@ -305,16 +307,22 @@ bool check_pe(const std::vector<char> &file, const std::set<std::string> &export
     pe.read(pe_at + 20, &optsize);
     size_t opt = pe_at + 24;
     pe.read(opt, &magic);
-    if (machine != 0x8664 || magic != 0x20b) {
-        problem("not a 64-bit x86-64 PE file");
+    /* PE32+ for x86-64, PE32 for i386, whose data directories start 16 bytes earlier */
+    size_t directories;
+    if (machine == 0x8664 && magic == 0x20b) {
+        directories = opt + 112;
+    } else if (machine == 0x14c && magic == 0x10b) {
+        directories = opt + 96;
+    } else {
+        problem("neither an x86-64 nor an i386 PE file");
         return false;
     }
     pe.sections = opt + optsize;
     pe.nsections = nsections;
-    /* data directories of PE32+: export at 112, import at 120 */
+    /* the export directory first, then the import directory */
     uint32_t export_rva = 0, import_rva = 0;
-    pe.read(opt + 112, &export_rva);
-    pe.read(opt + 120, &import_rva);
+    pe.read(directories, &export_rva);
+    pe.read(directories + 8, &import_rva);
 
     std::set<std::string> found;
     if (size_t ed = export_rva ? pe.offset(export_rva) : 0) {
@@ -339,23 +347,274 @@ bool check_pe(const std::vector<char> &file, const std::set<std::string> &export
     return problems.empty();
 }
 
+
+/* ---- Mach-O: a bundle, thin or universal, with a slice for each CPU expected, each made
+   for the expected minimum macOS, exporting the names given, depending on libSystem alone,
+   taking every other symbol it needs from the host by flat lookup, and only names m_pd.h
+   declares; a code signature on arm64, which will not load an unsigned file ---- */
+
+/* What the command line expects of a Mach-O file. */
+struct MachoExpect {
+    std::set<std::string> cpus; /* "x86_64", "arm64" */
+    std::string macos;          /* the minimum version, "11.0" */
+    std::set<std::string> host; /* the functions and data m_pd.h declares */
+};
+
+/* The names m_pd.h declares EXTERN, functions and data, and the names a macro puts in their
+   place (class_new64 for class_new in a double-precision build). Comments and preprocessor
+   lines are dropped, the rest split into declarations at each semicolon. */
+std::set<std::string> header_names(const std::string &path)
+{
+    std::ifstream in(path);
+    std::string text, line;
+    std::map<std::string, std::string> renames;
+    while (std::getline(in, line)) {
+        size_t hash = line.find_first_not_of(" \t");
+        if (hash != std::string::npos && line[hash] == '#') {
+            char from[128], to[128];
+            if (sscanf(line.c_str() + hash, "# define %127s %127s", from, to) == 2 ||
+                sscanf(line.c_str() + hash, "#define %127s %127s", from, to) == 2)
+                renames[from] = to;
+            continue;
+        }
+        text += line + "\n";
+    }
+    for (size_t c; (c = text.find("/*")) != std::string::npos;) {
+        size_t end = text.find("*/", c + 2);
+        text.erase(c, end == std::string::npos ? std::string::npos : end + 2 - c);
+    }
+    auto ident = [](char ch) { return isalnum((unsigned char)ch) || ch == '_'; };
+    std::set<std::string> names;
+    size_t start = 0;
+    for (size_t semi; (semi = text.find(';', start)) != std::string::npos; start = semi + 1) {
+        std::string decl = text.substr(start, semi - start);
+        size_t at = decl.find("EXTERN ");
+        if (at == std::string::npos || (at > 0 && ident(decl[at - 1]))) continue;
+        decl = decl.substr(at + 7);
+        size_t paren = decl.find('(');
+        std::vector<std::string> parts;
+        if (paren != std::string::npos) {
+            /* a function, or a pointer to one: "int (*name)(void)" */
+            size_t end = paren;
+            if (decl.compare(paren, 2, "(*") == 0) end = decl.find(')', paren);
+            size_t from = end;
+            while (from > 0 && !ident(decl[from - 1]) && decl[from - 1] != '*') from--;
+            std::string before = decl.substr(0, end);
+            size_t e = before.find_last_not_of(" \t\n");
+            size_t b = e;
+            while (b != std::string::npos && b > 0 && ident(before[b - 1])) b--;
+            if (e != std::string::npos && ident(before[e])) parts.push_back(before.substr(b, e + 1 - b));
+        } else {
+            /* data, one name or several: "t_symbol s_pointer, s_float" */
+            size_t from = 0;
+            for (size_t comma; from <= decl.size(); from = comma + 1) {
+                comma = decl.find(',', from);
+                if (comma == std::string::npos) comma = decl.size();
+                std::string piece = decl.substr(from, comma - from);
+                size_t bracket = piece.find('[');
+                if (bracket != std::string::npos) piece.erase(bracket);
+                size_t e = piece.find_last_not_of(" \t\n");
+                size_t b = e;
+                while (b != std::string::npos && b > 0 && ident(piece[b - 1])) b--;
+                if (e != std::string::npos && ident(piece[e])) parts.push_back(piece.substr(b, e + 1 - b));
+            }
+        }
+        for (const std::string &name : parts) {
+            names.insert(name);
+            auto r = renames.find(name);
+            if (r != renames.end()) names.insert(r->second);
+        }
+    }
+    return names;
+}
+
+const uint32_t MH_MAGIC_64 = 0xfeedfacf, FAT_MAGIC = 0xcafebabe, MH_BUNDLE = 8, MH_TWOLEVEL = 0x80;
+const uint32_t CPU_X86_64 = 0x01000007, CPU_ARM64 = 0x0100000c;
+const uint32_t LC_SYMTAB = 0x2, LC_LOAD_DYLIB = 0xc, LC_CODE_SIGNATURE = 0x1d, LC_LAZY_LOAD_DYLIB = 0x20,
+               LC_VERSION_MIN_MACOSX = 0x24, LC_BUILD_VERSION = 0x32, LC_LOAD_WEAK_DYLIB = 0x80000018,
+               LC_REEXPORT_DYLIB = 0x8000001f, LC_LOAD_UPWARD_DYLIB = 0x80000023;
+const uint8_t N_STAB = 0xe0, N_PEXT = 0x10, N_TYPE = 0x0e, N_EXT = 0x01, N_UNDF = 0x0, N_SECT = 0xe;
+const int DYNAMIC_LOOKUP_ORDINAL = 0xfe;
+const char *const LIBSYSTEM = "/usr/lib/libSystem.B.dylib";
+
+uint32_t big_endian(const std::vector<char> &file, size_t offset)
+{
+    const unsigned char *p = at<unsigned char>(file, offset, 4);
+    return p ? (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3] : 0;
+}
+
+template <class T> T little(const std::vector<char> &file, size_t offset)
+{
+    T v = 0;
+    if (at<char>(file, offset, sizeof(T))) memcpy(&v, file.data() + offset, sizeof(T));
+    return v;
+}
+
+std::string version_text(uint32_t v)
+{
+    std::string text = std::to_string(v >> 16) + "." + std::to_string((v >> 8) & 0xff);
+    if (v & 0xff) text += "." + std::to_string(v & 0xff);
+    return text;
+}
+
+std::string cpu_name(uint32_t cpu)
+{
+    if (cpu == CPU_X86_64) return "x86_64";
+    if (cpu == CPU_ARM64) return "arm64";
+    return "cpu " + std::to_string(cpu);
+}
+
+/* One slice, the 64-bit Mach-O file at base of size bytes; its problems are named after its
+   CPU. */
+void check_macho_slice(const std::vector<char> &file, size_t base, size_t size, const MachoExpect &want,
+                       const std::set<std::string> &exports)
+{
+    std::set<std::string> found;
+    uint32_t cpu = little<uint32_t>(file, base + 4);
+    std::string slice = cpu_name(cpu) + ": ";
+    if (little<uint32_t>(file, base) != MH_MAGIC_64 || size < 32) {
+        problem(slice + "not a 64-bit Mach-O file");
+        return;
+    }
+    uint32_t filetype = little<uint32_t>(file, base + 12), ncmds = little<uint32_t>(file, base + 16);
+    uint32_t flags = little<uint32_t>(file, base + 24);
+    if (filetype != MH_BUNDLE) problem(slice + "not a bundle (file type " + std::to_string(filetype) + ")");
+    std::vector<std::string> dylibs;
+    std::string minos;
+    uint32_t symoff = 0, nsyms = 0, stroff = 0, strsize = 0, sigoff = 0, sigsize = 0;
+    size_t cmd = base + 32;
+    for (uint32_t k = 0; k < ncmds && k < 1000; k++) {
+        uint32_t type = little<uint32_t>(file, cmd), cmdsize = little<uint32_t>(file, cmd + 4);
+        if (cmdsize < 8 || cmd + cmdsize > base + size) {
+            problem(slice + "truncated load commands");
+            return;
+        }
+        if (type == LC_SYMTAB) {
+            symoff = little<uint32_t>(file, cmd + 8);
+            nsyms = little<uint32_t>(file, cmd + 12);
+            stroff = little<uint32_t>(file, cmd + 16);
+            strsize = little<uint32_t>(file, cmd + 20);
+        } else if (type == LC_LOAD_DYLIB || type == LC_LOAD_WEAK_DYLIB || type == LC_REEXPORT_DYLIB ||
+                   type == LC_LAZY_LOAD_DYLIB || type == LC_LOAD_UPWARD_DYLIB) {
+            uint32_t name = little<uint32_t>(file, cmd + 8);
+            const char *s = name < cmdsize ? file.data() + cmd + name : "";
+            dylibs.push_back(std::string(s, strnlen(s, cmdsize - std::min(name, cmdsize))));
+        } else if (type == LC_BUILD_VERSION) {
+            minos = version_text(little<uint32_t>(file, cmd + 12));
+        } else if (type == LC_VERSION_MIN_MACOSX) {
+            minos = version_text(little<uint32_t>(file, cmd + 8));
+        } else if (type == LC_CODE_SIGNATURE) {
+            sigoff = little<uint32_t>(file, cmd + 8);
+            sigsize = little<uint32_t>(file, cmd + 12);
+        }
+        cmd += cmdsize;
+    }
+    if (minos != want.macos)
+        problem(slice + "made for macOS " + (minos.empty() ? "(no version)" : minos) + " and later, not " + want.macos);
+    for (const std::string &lib : dylibs)
+        if (lib != LIBSYSTEM) problem(slice + "depends on '" + lib + "'");
+    /* an embedded signature: a superblob, magic 0xfade0cc0 */
+    if (cpu == CPU_ARM64 && (!sigsize || sigoff > size || big_endian(file, base + sigoff) != 0xfade0cc0))
+        problem(slice + "carries no code signature");
+
+    for (uint32_t k = 0; k < nsyms && k < 1000000; k++) {
+        size_t entry = base + symoff + 16 * (size_t)k;
+        uint32_t strx = little<uint32_t>(file, entry);
+        uint8_t type = little<uint8_t>(file, entry + 4);
+        uint16_t desc = little<uint16_t>(file, entry + 6);
+        if ((type & N_STAB) || !(type & N_EXT) || strx >= strsize || stroff > size) continue;
+        const char *s = file.data() + base + stroff + strx;
+        std::string name(s, strnlen(s, strsize - strx));
+        std::string c_name = name.rfind("_", 0) == 0 ? name.substr(1) : name;
+        if ((type & N_TYPE) == N_SECT && !(type & N_PEXT)) {
+            found.insert(c_name);
+        } else if ((type & N_TYPE) == N_UNDF) {
+            int ordinal = desc >> 8;
+            bool flat = !(flags & MH_TWOLEVEL) || ordinal == DYNAMIC_LOOKUP_ORDINAL;
+            bool from_libsystem = ordinal >= 1 && ordinal <= (int)dylibs.size() && dylibs[ordinal - 1] == LIBSYSTEM;
+            if (flat && !want.host.count(c_name))
+                problem(slice + "needs '" + c_name + "', which m_pd.h does not declare");
+            else if (!flat && !from_libsystem)
+                problem(slice + "takes '" + c_name + "' from " +
+                        (ordinal >= 1 && ordinal <= (int)dylibs.size() ? "'" + dylibs[ordinal - 1] + "'"
+                                                                       : "library " + std::to_string(ordinal)) +
+                        ", not libSystem");
+            else if (!flat && want.host.count(c_name))
+                problem(slice + "binds '" + c_name + "' to a library instead of looking it up in the host");
+        }
+    }
+    compare_exports(found, exports, slice);
+}
+
+/* A universal file (big-endian header, 32-bit offsets) or a thin one. */
+bool check_macho(const std::vector<char> &file, const std::set<std::string> &exports, const MachoExpect &want)
+{
+    std::set<std::string> cpus;
+    auto slice = [&](size_t base, size_t size) {
+        cpus.insert(cpu_name(little<uint32_t>(file, base + 4)));
+        check_macho_slice(file, base, size, want, exports);
+    };
+    if (big_endian(file, 0) == FAT_MAGIC) {
+        uint32_t n = big_endian(file, 4);
+        for (uint32_t k = 0; k < n && k < 16; k++) {
+            size_t arch = 8 + 20 * (size_t)k;
+            uint32_t offset = big_endian(file, arch + 8), size = big_endian(file, arch + 12);
+            if (offset > file.size() || size > file.size() - offset) {
+                problem("truncated universal file");
+                return false;
+            }
+            slice(offset, size);
+        }
+    } else {
+        slice(0, file.size());
+    }
+    if (cpus != want.cpus) {
+        std::string have, expected;
+        for (const std::string &c : cpus) have += " " + c;
+        for (const std::string &c : want.cpus) expected += " " + c;
+        problem("slices" + have + ", expected" + expected);
+    }
+    return problems.empty();
+}
+
 } // namespace
 
-/* The format by its first bytes: "MZ" for PE, "\177ELF" and the file class for ELF. The line
-   on success says what was checked. */
+/* The format by its first bytes: "MZ" for PE, "\177ELF" and the file class for ELF, a Mach-O
+   or universal magic for macOS, which needs the options saying what to expect. The line on
+   success says what was checked. */
 int main(int argc, char **argv)
 {
-    if (argc < 3) {
-        fprintf(stderr, "usage: bincheck PLUGIN EXPORT...\n");
+    MachoExpect macho;
+    std::string header;
+    int arg = 1;
+    for (; arg + 1 < argc && strncmp(argv[arg], "--", 2) == 0; arg += 2) {
+        std::string option = argv[arg], value = argv[arg + 1];
+        if (option == "--macos") {
+            macho.macos = value;
+        } else if (option == "--cpus") {
+            for (size_t from = 0, comma; from <= value.size(); from = comma + 1) {
+                comma = std::min(value.find(',', from), value.size());
+                macho.cpus.insert(value.substr(from, comma - from));
+            }
+        } else if (option == "--header") {
+            header = value;
+        } else {
+            break;
+        }
+    }
+    if (argc - arg < 2) {
+        fprintf(stderr, "usage: bincheck [--macos VERSION --cpus CPU,... --header m_pd.h] PLUGIN EXPORT...\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
+    const char *path = argv[arg];
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        fprintf(stderr, "%s: can't open\n", argv[1]);
+        fprintf(stderr, "%s: can't open\n", path);
         return 2;
     }
     std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::set<std::string> exports(argv + 2, argv + argc);
+    std::set<std::string> exports(argv + arg + 1, argv + argc);
+    uint32_t magic = file.size() >= 32 ? little<uint32_t>(file, 0) : 0;
     bool ok = false;
     std::string checked;
     if (file.size() >= 64 && file[0] == 'M' && file[1] == 'Z') {
@@ -367,11 +626,25 @@ int main(int argc, char **argv)
         else problem("neither a 32-bit nor a 64-bit ELF file");
         checked = "exports and NEEDED as shipped, glibc versions up to " +
                   (newest_glibc.empty() ? std::string("none") : newest_glibc);
+    } else if (magic == MH_MAGIC_64 || big_endian(file, 0) == FAT_MAGIC) {
+        if (macho.macos.empty() || macho.cpus.empty() || header.empty()) {
+            fprintf(stderr, "%s: a Mach-O file needs --macos, --cpus and --header\n", path);
+            return 2;
+        }
+        macho.host = header_names(header);
+        if (macho.host.size() < 100) {
+            fprintf(stderr, "%s: only %zu names found in %s\n", path, macho.host.size(), header.c_str());
+            return 2;
+        }
+        ok = check_macho(file, exports, macho);
+        checked = "bundle for macOS " + macho.macos + " and later, slices";
+        for (const std::string &c : macho.cpus) checked += " " + c;
+        checked += ", exports and imports as shipped";
     } else {
-        problem("neither an ELF nor a PE file");
+        problem("neither an ELF, a PE nor a Mach-O file");
     }
     std::sort(problems.begin(), problems.end());
-    for (const std::string &p : problems) printf("%s: %s\n", argv[1], p.c_str());
-    if (ok) printf("%s: %s\n", argv[1], checked.c_str());
+    for (const std::string &p : problems) printf("%s: %s\n", path, p.c_str());
+    if (ok) printf("%s: %s\n", path, checked.c_str());
     return ok ? 0 : 1;
 }

@@ -115,12 +115,12 @@ TEST(HostLoader, CpuSpecificExtensionFirstThenNameDotExtBeforeTheFolder)
         std::vector<std::string> files;
         std::string loaded; /* "" when none loads */
     } cases[] = {
-#if defined(_WIN64) && PD_FLOATSIZE == 64
+#if defined(_WIN32) && PD_FLOATSIZE == 64
         {{"probe~" + cpu64, "probe~.dll", "probe~" + cpu32}, "probe~" + cpu64},
         {{"probe~/probe~" + cpu64, "probe~.dll"}, "probe~/probe~" + cpu64},
         {{"probe~" + cpu64, "probe~/probe~" + cpu64}, "probe~" + cpu64},
         {{"probe~.dll", "probe~" + cpu32, "probe~.linux-amd64-64.so"}, ""},
-#elif defined(_WIN64)
+#elif defined(_WIN32)
         {{"probe~.dll", "probe~" + cpu32}, "probe~" + cpu32},
         {{"probe~.dll"}, "probe~.dll"},
         {{"probe~.dll", "probe~/probe~" + cpu32}, "probe~/probe~" + cpu32},

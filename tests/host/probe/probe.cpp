@@ -8,7 +8,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#ifdef __APPLE__
+#include <dlfcn.h>
+#else
 #include <link.h>
+#endif
 #include <sched.h>
 #include <time.h>
 #endif
@@ -71,6 +75,15 @@ void probe_postrandom(void)
     post("probe: random %ld", random());
 }
 
+#ifdef __APPLE__
+/* The loaded image holding this function, by dladdr. */
+void probe_binaryfile(char *buf, size_t size)
+{
+    Dl_info info;
+    int found = dladdr((const void *)probe_binaryfile, &info);
+    snprintf(buf, size, "%s", found && info.dli_fname ? info.dli_fname : "?");
+}
+#else
 /* The loaded object one of whose segments holds addr: dl_iterate_phdr, which glibc has had
    since 2.2.5, where dladdr moved to a 2.34 symbol version that older systems lack. */
 struct probe_search {
@@ -99,6 +112,7 @@ void probe_binaryfile(char *buf, size_t size)
     dl_iterate_phdr(probe_holds, &search);
     snprintf(buf, size, "%s", search.file && *search.file ? search.file : "?");
 }
+#endif
 #endif
 
 /* ---- probe: clocks, dispatch, console, files, arrays, allocations ---- */
