@@ -36,6 +36,14 @@ endif()
 if(NOT CMAKE_STRIP)
   message(FATAL_ERROR "No strip program found: the installed binaries are stripped")
 endif()
+# What stripping takes: on ELF and PE everything the exports do not need; on Mach-O the local
+# symbols and the debug map (llvm-strip signs the result anew; the exports stay).
+if(APPLE)
+  set(PDTRIO_STRIP_OPTIONS -x -S)
+else()
+  set(PDTRIO_STRIP_OPTIONS --strip-unneeded)
+endif()
+string(REPLACE ";" " " _strip_words "${PDTRIO_STRIP_OPTIONS}")
 set(_release_types Release RelWithDebInfo MinSizeRel)
 if(NOT CMAKE_BUILD_TYPE IN_LIST _release_types)
   install(CODE "message(WARNING \"Installing the binaries of a ${CMAKE_BUILD_TYPE} build; \
@@ -75,7 +83,7 @@ install(CODE "${_where}")
 foreach(name ${PDTRIO_OBJECTS})
   install(TARGETS ${name} LIBRARY DESTINATION "${PDTRIO_INSTALL_DIR}")
   install(CODE "
-    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+    execute_process(COMMAND \"${CMAKE_STRIP}\" ${_strip_words}
                     \"\${_pdtrio_dest}/$<TARGET_FILE_NAME:${name}>\" RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR \"stripping $<TARGET_FILE_NAME:${name}> failed\")
@@ -118,7 +126,7 @@ set(_deken_args -DLIBRARY=${PROJECT_NAME} -DVERSION=${PROJECT_VERSION} -DOBJECTS
 if(CMAKE_BUILD_TYPE IN_LIST _release_types)
   add_custom_target(deken
     COMMAND ${CMAKE_COMMAND} ${_deken_args} -DARCH=${DEKEN_ARCH} -DEXTENSION=${PD_EXTENSION}
-      -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSTRIP=${CMAKE_STRIP}
+      -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSTRIP=${CMAKE_STRIP} "-DSTRIP_OPTIONS=${_strip_words}"
       -P ${CMAKE_SOURCE_DIR}/packaging/deken.cmake
     COMMENT "Making the deken package for ${DEKEN_ARCH}" VERBATIM)
 else()

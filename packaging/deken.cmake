@@ -6,7 +6,8 @@
 # ARCH Sources makes the source package instead: LIBRARY/ with what the Makefile builds from,
 # the whole README.md among it.
 # Run as: cmake -DLIBRARY= -DVERSION= -DARCH= -DOBJECTS=a,b -DSOURCE_DIR= -DOUT_DIR=
-#         [-DEXTENSION= -DBUILD_DIR= -DSTRIP=, for a binary package] -P deken.cmake
+#         [-DEXTENSION= -DBUILD_DIR= -DSTRIP= [-DSTRIP_OPTIONS=, default --strip-unneeded],
+#         for a binary package] -P deken.cmake
 set(required LIBRARY VERSION ARCH OBJECTS SOURCE_DIR OUT_DIR)
 if(NOT ARCH STREQUAL "Sources")
   list(APPEND required EXTENSION BUILD_DIR STRIP)
@@ -17,6 +18,9 @@ foreach(var ${required})
   endif()
 endforeach()
 string(REPLACE "," ";" objects "${OBJECTS}")
+if(NOT DEFINED STRIP_OPTIONS)
+  set(STRIP_OPTIONS --strip-unneeded)
+endif()
 
 # The one-line description of an object: the DESCRIPTION field of its help patch's meta
 # subpatch, with Pd's escapes and any width suffix taken off.
@@ -56,7 +60,8 @@ foreach(name ${objects})
     set(binary "${BUILD_DIR}/${name}/${name}${EXTENSION}")
     require_file("${binary}")
     file(COPY "${binary}" "${help}" DESTINATION "${folder}")
-    execute_process(COMMAND "${STRIP}" --strip-unneeded "${folder}/${name}${EXTENSION}" RESULT_VARIABLE rc)
+    separate_arguments(strip_options UNIX_COMMAND "${STRIP_OPTIONS}")
+    execute_process(COMMAND "${STRIP}" ${strip_options} "${folder}/${name}${EXTENSION}" RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "deken.cmake: stripping ${name}${EXTENSION} failed")
     endif()

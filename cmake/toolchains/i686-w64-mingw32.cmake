@@ -3,6 +3,8 @@
 # (tools/wine-run.sh, a prefix inside the build). SSE2 arithmetic instead of x87, for the
 # same numbers as every other target (see i686-linux-gnu.cmake).
 set(CMAKE_SYSTEM_NAME Windows)
+# the triplet the Makefile tests give make as PLATFORM
+set(PDTRIO_TRIPLET i686-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)

@@ -1,6 +1,8 @@
 # Cross build for Windows amd64 with Debian's MinGW-w64 (posix thread model, which GoogleTest
 # needs). Programs built here run under wine (tools/wine-run.sh, a prefix inside the build).
 set(CMAKE_SYSTEM_NAME Windows)
+# the triplet the Makefile tests give make as PLATFORM
+set(PDTRIO_TRIPLET x86_64-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)

@@ -464,6 +464,77 @@ std::string cpu_name(uint32_t cpu)
     return "cpu " + std::to_string(cpu);
 }
 
+/* SHA-256 (FIPS 180-4), for the page hashes of a code signature. */
+std::vector<unsigned char> sha256(const unsigned char *data, size_t n)
+{
+    static const uint32_t k[64] = {
+        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+        0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+        0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+        0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+        0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+        0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+        0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+    uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::vector<unsigned char> msg(data, data + n);
+    msg.push_back(0x80);
+    while (msg.size() % 64 != 56) msg.push_back(0);
+    for (int i = 7; i >= 0; i--) msg.push_back((unsigned char)(((uint64_t)n * 8) >> (8 * i)));
+    auto rotr = [](uint32_t x, int r) { return (x >> r) | (x << (32 - r)); };
+    for (size_t block = 0; block < msg.size(); block += 64) {
+        uint32_t w[64];
+        for (int i = 0; i < 16; i++)
+            w[i] = (uint32_t)msg[block + 4 * i] << 24 | (uint32_t)msg[block + 4 * i + 1] << 16 |
+                   (uint32_t)msg[block + 4 * i + 2] << 8 | msg[block + 4 * i + 3];
+        for (int i = 16; i < 64; i++) {
+            uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
+        for (int i = 0; i < 64; i++) {
+            uint32_t t1 = hh + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
+            uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+            hh = g, g = f, f = e, e = d + t1, d = c, c = b, b = a, a = t1 + t2;
+        }
+        h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e, h[5] += f, h[6] += g, h[7] += hh;
+    }
+    std::vector<unsigned char> out;
+    for (uint32_t v : h)
+        for (int i = 3; i >= 0; i--) out.push_back((unsigned char)(v >> (8 * i)));
+    return out;
+}
+
+/* Whether the signature at sigoff of the slice at base holds a code directory whose SHA-256
+   page hashes are those of the slice's bytes up to its code limit: a file changed after
+   signing (stripped, patched) no longer matches, and arm64 macOS refuses to load it. */
+bool signature_matches(const std::vector<char> &file, size_t base, size_t size, uint32_t sigoff)
+{
+    if (sigoff > size || big_endian(file, base + sigoff) != 0xfade0cc0) return false;
+    size_t blob = base + sigoff;
+    uint32_t count = big_endian(file, blob + 8);
+    for (uint32_t k = 0; k < count && k < 64; k++) {
+        uint32_t type = big_endian(file, blob + 12 + 8 * (size_t)k), offset = big_endian(file, blob + 16 + 8 * (size_t)k);
+        size_t cd = blob + offset;
+        if (type != 0 || big_endian(file, cd) != 0xfade0c02) continue;
+        uint32_t hash_offset = big_endian(file, cd + 16), ncode = big_endian(file, cd + 28),
+                 limit = big_endian(file, cd + 32);
+        const unsigned char *b = at<unsigned char>(file, cd + 36, 4);
+        if (!b || b[0] != 32 || b[1] != 2 || b[3] < 9 || b[3] > 16 || limit > size) return false; /* SHA-256 */
+        size_t page = (size_t)1 << b[3];
+        if (ncode != (limit + page - 1) / page) return false;
+        for (uint32_t p = 0; p < ncode; p++) {
+            size_t from = (size_t)p * page, n = std::min(page, (size_t)limit - from);
+            const unsigned char *want = at<unsigned char>(file, cd + hash_offset + 32 * (size_t)p, 32);
+            std::vector<unsigned char> got = sha256((const unsigned char *)file.data() + base + from, n);
+            if (!want || memcmp(want, got.data(), 32) != 0) return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 /* One slice, the 64-bit Mach-O file at base of size bytes; its problems are named after its
    CPU. */
 void check_macho_slice(const std::vector<char> &file, size_t base, size_t size, const MachoExpect &want,
@@ -513,9 +584,10 @@ void check_macho_slice(const std::vector<char> &file, size_t base, size_t size, 
         problem(slice + "made for macOS " + (minos.empty() ? "(no version)" : minos) + " and later, not " + want.macos);
     for (const std::string &lib : dylibs)
         if (lib != LIBSYSTEM) problem(slice + "depends on '" + lib + "'");
-    /* an embedded signature: a superblob, magic 0xfade0cc0 */
-    if (cpu == CPU_ARM64 && (!sigsize || sigoff > size || big_endian(file, base + sigoff) != 0xfade0cc0))
+    if (cpu == CPU_ARM64 && !sigsize)
         problem(slice + "carries no code signature");
+    else if (cpu == CPU_ARM64 && !signature_matches(file, base, size, sigoff))
+        problem(slice + "carries a code signature that does not match its contents");
 
     for (uint32_t k = 0; k < nsyms && k < 1000000; k++) {
         size_t entry = base + symoff + 16 * (size_t)k;

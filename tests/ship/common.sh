@@ -31,10 +31,18 @@ target_extension() {
         fail "packaging/targets.txt has no row for $2 $3 with $4-bit floats"
 }
 
-# Windows binaries (PE, "MZ") are read with MinGW's objdump; the rest are ELF.
+# Windows binaries (PE, "MZ") are read with MinGW's objdump, macOS ones (Mach-O, thin or
+# universal) with LLVM's tools; the rest are ELF.
 PE_OBJDUMP=${PE_OBJDUMP:-x86_64-w64-mingw32-objdump}
+LLVM_NM=${LLVM_NM:-llvm-nm-14}
 is_pe() {
     [ "$(head -c 2 "$1")" = MZ ]
+}
+is_macho() {
+    case $(head -c 4 "$1" | od -An -tx1 | tr -d ' \n') in
+    cffaedfe | cafebabe) return 0 ;;
+    esac
+    return 1
 }
 
 # The names a PE binary imports from DLL (its import table's entries for that DLL).
@@ -115,6 +123,11 @@ check_copies() {
 
 # Fails unless a binary carries no debug information and no symbol table beyond its exports.
 check_stripped() {
+    if is_macho "$1"; then
+        left=$("$LLVM_NM" -a "$1" | awk '$2 ~ /^[a-z-]$/ { print $NF }' | sort -u | tr '\n' ' ')
+        [ -z "$left" ] || fail "$1 is not stripped: it has the local symbols or debug map entries $left"
+        return
+    fi
     if is_pe "$1"; then
         left=$("$PE_OBJDUMP" -h "$1" | grep -o -E '\.debug_[a-z_]*' | sort -u | tr '\n' ' ')
         [ -z "$left" ] || fail "$1 is not stripped: it has $left"
@@ -129,6 +142,8 @@ check_stripped() {
 check_float_size() {
     if is_pe "$1"; then
         imports=$(pe_imports_from "$1" pd.dll | grep -x -E 'class_new(64)?' | tr '\n' ' ')
+    elif is_macho "$1"; then
+        imports=$("$LLVM_NM" -u "$1" | sed 's/^_//' | grep -x -E 'class_new(64)?' | sort -u | tr '\n' ' ')
     else
         imports=$(nm -D --undefined-only "$1" | awk '{ print $2 }' | grep -x -E 'class_new(64)?' | tr '\n' ' ')
     fi

@@ -7,6 +7,8 @@
 # their help patch beside their binary. The sources package holds what the Makefile builds and installs from
 # (the whole README with its pictures), unchanged
 # (makefile_test.sh builds from it).
+# For macOS the binaries are checked by bincheck (SHIP_LOAD) instead, never loaded. STRIP_OPTIONS
+# in the environment are what stripping takes (--strip-unneeded by default).
 # usage: deken_test.sh CMAKE SOURCE_DIR BUILD_DIR LIBRARY VERSION ARCH EXTENSION FLOATSIZE STRIP SHIP_LOAD OBJECT...
 set -eu
 . "$(dirname "$0")/common.sh"
@@ -43,18 +45,31 @@ for n; do
     echo "$n$tab$d"
 done >"$out/expected.txt"
 
-package "$arch" -DEXTENSION="$ext" -DBUILD_DIR="$build" -DSTRIP="$strip"
+package "$arch" -DEXTENSION="$ext" -DBUILD_DIR="$build" -DSTRIP="$strip" -DSTRIP_OPTIONS="${STRIP_OPTIONS:---strip-unneeded}"
 folder=$out/$arch/$lib
 library_files "$src" "$ext" "$@" | check_tree "$folder" "the $arch package's $lib/"
+mkdir "$out/stripped"
 for n; do
-    "$strip" --strip-unneeded -o "$out/stripped" "$build/$n/$n$ext"
-    cmp -s "$out/stripped" "$folder/$n$ext" || fail "$n: packaged binary is not the build's, stripped"
+    # under the binary's own name, which a macOS code signature holds
+    # shellcheck disable=SC2086 # the options are words
+    "$strip" ${STRIP_OPTIONS:---strip-unneeded} -o "$out/stripped/$n$ext" "$build/$n/$n$ext"
+    cmp -s "$out/stripped/$n$ext" "$folder/$n$ext" || fail "$n: packaged binary is not the build's, stripped"
     check_stripped "$folder/$n$ext"
     check_float_size "$folder/$n$ext" "$floatsize"
     cmp "$src/$n/$n-help.pd" "$folder/$n-help.pd" || fail "$n: packaged help patch differs"
 done
 check_copies "$src" "$folder"
-on_target "$load" --help-beside "$folder" "$@" >/dev/null || fail "the packaged objects do not load from $folder with their help beside"
+if is_macho "$folder/$1$ext"; then
+    # nothing built for macOS runs here: LOAD is the build machine's bincheck, and each
+    # packaged binary must pass it as the build's own do (BINCHECK_OPTIONS say what it expects)
+    for n; do
+        # shellcheck disable=SC2086
+        "$load" ${BINCHECK_OPTIONS:?} "$folder/$n$ext" $(expected_exports "$n") >/dev/null ||
+            fail "$n: the packaged binary fails bincheck"
+    done
+else
+    on_target "$load" --help-beside "$folder" "$@" >/dev/null || fail "the packaged objects do not load from $folder with their help beside"
+fi
 
 package Sources
 (cd "$src" && {

@@ -1,14 +1,14 @@
 #!/bin/sh
 # Builds the three objects for Windows with the top-level Makefile and pd-lib-builder
-# (make PLATFORM=x86_64-w64-mingw32, linked against the headless host's pd.dll) in a copy of
-# the sources, and checks that the binaries load under wine with the same inlets and outlets
-# as the CMake build's, export and import only what they should (bincheck), and that
-# `make install` honours PDLIBDIR and DESTDIR.
-# usage: makefile_windows_test.sh SOURCE_DIR BUILD_DIR FLOATSIZE EXTENSION SHIP_LOAD BINCHECK OBJECT...
+# (make PLATFORM=TRIPLET, the build's MinGW-w64 triplet, linked against the headless host's
+# pd.dll) in a copy of the sources, and checks that the binaries load under wine with the
+# same inlets and outlets as the CMake build's, export and import only what they should
+# (bincheck), and that `make install` honours PDLIBDIR and DESTDIR.
+# usage: makefile_windows_test.sh SOURCE_DIR BUILD_DIR TRIPLET FLOATSIZE EXTENSION SHIP_LOAD BINCHECK OBJECT...
 set -eu
 . "$(dirname "$0")/common.sh"
-src=$1 build=$2 floatsize=$3 ext=$4 load=$5 bincheck=$6
-shift 6
+src=$1 build=$2 triplet=$3 floatsize=$4 ext=$5 load=$6 bincheck=$7
+shift 7
 [ -f /usr/share/pd-lib-builder/Makefile.pdlibbuilder ] || fail "pd-lib-builder is needed to build for Windows"
 work=$build/tests/ship/makefile-build
 rm -rf "$work"
@@ -20,7 +20,7 @@ for n; do
     cp "$src/$n/"*.cpp "$src/$n/$n-help.pd" "$work/$n/"
     cp "$src/$n/"*.h "$work/$n/" 2>/dev/null || true
 done
-flags="PLATFORM=x86_64-w64-mingw32 PDINCLUDEDIR=/usr/include/pd PDBINDIR=$build/cli floatsize=$floatsize extension=${ext#.}"
+flags="PLATFORM=$triplet PDINCLUDEDIR=/usr/include/pd PDBINDIR=$build/cli floatsize=$floatsize extension=${ext#.}"
 make -C "$work" $flags >"$work/make.log" 2>&1 || { cat "$work/make.log"; fail "make failed"; }
 
 on_target "$load" "$work" "$@" >"$work/make.counts" || fail "the Makefile's binaries do not load"
