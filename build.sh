@@ -24,6 +24,16 @@ pkgs="puredata-dev cmake g++ make"
 [ "$what" = test ] && pkgs="$pkgs g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user googletest"
 # ... and for Windows amd64 (MinGW-w64), whose suite it runs under wine.
 [ "$what" = test ] && pkgs="$pkgs g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64"
+# ... for Linux i386, whose suite runs on this machine itself (its C and C++ runtimes are
+# amd64 packages), and Windows i386 (MinGW-w64), whose suite runs under wine's 32-bit part,
+# wine32, a package of the i386 architecture (added to dpkg's when missing).
+[ "$what" = test ] && pkgs="$pkgs g++-i686-linux-gnu libc6-i386 lib32stdc++6 lib32gcc-s1"
+[ "$what" = test ] && pkgs="$pkgs g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine32:i386"
+# ... and for macOS with clang-14 and lld (llvm-14 has lipo, libtool and strip for Mach-O),
+# against a sysroot made from the zig package pinned in tools/macos-sdk, which npm installs;
+# Debian's npm only where there is no npm already (it conflicts with another node's).
+[ "$what" = test ] && pkgs="$pkgs lld-14"
+[ "$what" = test ] && ! command -v npm >/dev/null && pkgs="$pkgs npm"
 need=""
 for pkg in $pkgs; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
@@ -33,8 +43,17 @@ if [ -n "$need" ]; then
     echo "missing packages:$need (run as root, or install them)" >&2
     exit 1
   fi
+  case "$need" in
+    *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386 ;;
+  esac
   apt-get update
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $need
+fi
+# The pinned zig package, exactly as its lock file says (version and integrity hash), again
+# whenever the lock file changes.
+if [ "$what" = test ] && { [ ! -f tools/macos-sdk/node_modules/.package-lock.json ] ||
+  [ tools/macos-sdk/package-lock.json -nt tools/macos-sdk/node_modules/.package-lock.json ]; }; then
+  npm ci --prefix tools/macos-sdk --no-audit --no-fund
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -91,12 +110,25 @@ case "$what" in
       configure_and_build $preset
       ctest --preset $preset -j "$jobs"
     done
+    # Linux i386, both float sizes, run on this machine itself: compared the same way.
+    for preset in i386 i386-64; do
+      configure_and_build $preset
+      ctest --preset $preset -j "$jobs"
+    done
     # Windows amd64, both float sizes: the plug-ins loaded by the headless host as pd.dll,
     # every test under wine (a prefix inside each build folder); numbers and transcripts
     # compared with this machine's build of the same float size.
-    for preset in win win-64; do
+    for preset in win win-64 win32 win32-64; do
       configure_and_build $preset
       wine_ctest $preset
+    done
+    # macOS x86_64, arm64 and universal, both float sizes: every source of the plug-ins, the
+    # host and the suite compiled for macOS, which shows the portable code is; nothing runs,
+    # but the binaries and the deken package are read and checked (bincheck of build/ and
+    # build-64/).
+    for preset in macos-x86_64 macos-x86_64-64 macos-arm64 macos-arm64-64 macos-fat macos-fat-64; do
+      configure_and_build $preset
+      ctest --preset $preset -j "$jobs"
     done
     # The demos under wine, each from a copy in a scratch folder as above: their transcripts
     # and the files they write beside themselves, byte for byte those of Linux.
