@@ -25,7 +25,8 @@ set(CMAKE_C_COMPILER clang-14)
 set(CMAKE_CXX_COMPILER clang++-14)
 set(CMAKE_C_COMPILER_TARGET ${PDTRIO_MACOS_TRIPLE})
 set(CMAKE_CXX_COMPILER_TARGET ${PDTRIO_MACOS_TRIPLE})
-set(CMAKE_OSX_ARCHITECTURES ${PDTRIO_MACOS_ARCHS})
+# A cache entry, or CMake's Darwin platform files would replace it by an empty one.
+set(CMAKE_OSX_ARCHITECTURES "${PDTRIO_MACOS_ARCHS}" CACHE STRING "The slices of each binary" FORCE)
 set(CMAKE_OSX_SYSROOT ${_sdk})
 # macOS 11, the first release for arm64 and the oldest whose headers the sysroot has.
 set(CMAKE_OSX_DEPLOYMENT_TARGET 11.0)
