@@ -21,7 +21,7 @@ const int CELL_LINE_SIZE = 4 * 11 + 3 + 1 + 1;
    when dir is null. The host cuts console lines to its string size; a name too long to
    leave room for WHAT is cut here instead, marked "...", so that WHAT stays visible. Not
    inlined: GCC would see from a caller that the name is too long, and warn of the cut. */
-__attribute__((noinline)) void tembril_fileerror(const char *dir, const char *name, const char *what)
+PDCONFIG_NOINLINE void tembril_fileerror(const char *dir, const char *name, const char *what)
 {
     char line[MAXPDSTRING];
     int n = dir ? snprintf(line, sizeof line, "%s/%s", dir, name) : snprintf(line, sizeof line, "%s", name);
