@@ -152,6 +152,8 @@ struct HsState {
     t_canvas *current_canvas = nullptr; /* non-null only while an instance is created */
     std::string next_name;              /* the name pd_new gives the instance being created */
     int outlet_depth = 0;               /* outlet calls nested now */
+    /* where events go as they are recorded (hostsim::on_event), instead of run.events */
+    std::function<void(const hostsim::Event &)> event_sink;
     HsRun run;
 };
 
@@ -177,6 +179,7 @@ struct PluginCode {      /* around every call from the host into a plug-in */
 };
 
 /* core.cpp: the event record */
+void keep(const hostsim::Event &e); /* into the record, or to the event sink */
 void record(hostsim::Kind kind, const void *object, const std::string &text);
 /* A plug-in bug that would crash the real host: recorded as a HOST ERROR, after which the
    run is over (nothing more is delivered or recorded until reset). */
