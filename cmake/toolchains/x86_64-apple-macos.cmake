@@ -1,7 +1,7 @@
 # Cross build for macOS on Intel (x86_64) with clang and lld (macos.cmake); its binaries are
 # checked, never run, here.
 # Debian packages: clang-14 lld-14 llvm-14
-# npm packages: tools/macos-sdk
+# npm packages: tools/macos-sdk (installed by macos.cmake)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(PDTRIO_MACOS_TRIPLE x86_64-apple-macos11)
 set(PDTRIO_MACOS_ARCHS x86_64)
