@@ -1,8 +1,10 @@
 /* pdrun: plays a script against the real plug-ins on the headless host and prints the
    transcript (see pdscript.h). Exit status 0 clean, 1 host error seen (or one that ended
-   the run; with --fail-on-error, any error line), 2 malformed script or command line. */
+   the run; with --fail-on-error, any error line), 2 malformed script or command line,
+   3 a plug-in crashed (crash.h). */
 #include "pdscript.h"
 
+#include "crash.h"
 #include "hostsim.h"
 
 #ifdef _WIN32
@@ -68,7 +70,8 @@ static int help()
           "                     stderr after the script line that caused it: SCRIPT:LINE: ...\n"
           "  --help             print this and exit\n"
           "Exit status: 0 clean, 1 a HOST ERROR (or, with --fail-on-error, any error line),\n"
-          "2 a malformed script line or command line.\n"
+          "2 a malformed script line or command line, 3 a plug-in crashed: the transcript so far\n"
+          "is printed and stderr says SCRIPT:LINE: plug-in crashed (SIGNAME) in METHOD of CLASS.\n"
           "Commands, one per line; a word starting with # begins a comment:\n",
           stdout);
     fputs(pdscript::commands_help().c_str(), stdout);
@@ -96,9 +99,12 @@ int main(int argc, char **argv)
     if (script.empty()) return usage();
     if (dirs.empty()) dirs.push_back(default_plugin_dir());
     for (const std::string &d : dirs) hostsim::add_plugin_dir(d);
+    pdcrash::install();
+    /* each line reaches a file or pipe as it is printed, whatever ends the run after it */
     pdscript::Result r = pdscript::run_file(script, [](const std::string &line) {
         fputs(line.c_str(), stdout);
         fputc('\n', stdout);
+        fflush(stdout);
     });
     fflush(stdout);
     if (fail_on_error)

@@ -39,6 +39,8 @@
    A malformed line (unknown command, wrong argument count, bad or out-of-range number,
    unknown instance or array, missing file, $N in a send) stops the run before it does
    anything: error is "SCRIPT:LINE: message" and status 2.
+   A create that fails is an error line naming why; a later line naming that instance is
+   not run and gives the error line "COMMAND: 'NAME' was not created at line N".
    A HOST ERROR that would crash the real host (hostsim::stopped(): a null outlet or clock,
    a freed instance or clock used again) ends the run after that line: error is
    "SCRIPT:LINE: run ended by a HOST ERROR" and status 1.
@@ -95,6 +97,14 @@ private:
     struct Runner;
     std::unique_ptr<Runner> runner;
 };
+
+/* The script and line running now, for a crash handler: plain data, no allocation. A null
+   script while none runs. */
+struct Position {
+    const char *script;
+    int line;
+};
+Position running();
 
 /* The commands, one line each: usage and what it does. */
 std::string commands_help();

@@ -64,9 +64,10 @@ static t_class *new_class(bool float64, t_symbol *name, t_newmethod newfn, t_met
                           size_t size, int flags, t_atomtype arg1, va_list ap)
 {
     if (float64 != (PD_FLOATSIZE == 64)) {
-        record(hostsim::Kind::HostError, nullptr,
-               std::string(name ? name->s_name : "?") + ": compiled for " + (float64 ? "64" : "32") +
-                   "-bit floats, the host runs " + std::to_string(PD_FLOATSIZE) + "-bit; not loaded");
+        std::string sizes = std::string("compiled for ") + (float64 ? "64" : "32") + "-bit floats, the host runs " +
+                            std::to_string(PD_FLOATSIZE) + "-bit";
+        record(hostsim::Kind::HostError, nullptr, std::string(name ? name->s_name : "?") + ": " + sizes + "; not loaded");
+        if (name) state.refused[name->s_name] = sizes;
         return nullptr;
     }
     return make_class(name, newfn, freefn, size, flags, read_codes(arg1, ap));
