@@ -160,7 +160,8 @@ void class_addmethod(t_class *c, t_method fn, t_symbol *sel, t_atomtype arg1, ..
     bool gimme = only(codes, A_GIMME);
     codes = checked_codes(c->name, codes);
     for (t_atomtype t : codes)
-        if (!gimme && t != A_FLOAT && t != A_SYMBOL && t != A_POINTER && t != A_DEFFLOAT && t != A_DEFSYM)
+        if (!gimme && t != A_FLOAT && t != A_SYMBOL && t != A_POINTER && t != A_DEFFLOAT && t != A_DEFSYM &&
+            t != A_CANT)
             return bad_registration(c, sel, "bad argument types");
     for (HsMethod &m : c->methods) {
         if (m.sel == sel) { m.fn = fn; m.args = codes; return; }

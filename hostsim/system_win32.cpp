@@ -160,6 +160,14 @@ void *hs::lib_open(const std::string &path, std::string &error, std::string &mis
         if (unbound) missing = missing_host_function(wide);
         return nullptr;
     }
+    /* wine binds a missing import to a stub that fails only when called: refused here
+       alike, as Windows refuses the load */
+    missing = missing_import(lib);
+    if (!missing.empty()) {
+        FreeLibrary(lib);
+        error = "a function it imports from pd.dll is missing";
+        return nullptr;
+    }
     patch_imports(lib);
     return (void *)lib;
 }

@@ -29,13 +29,18 @@ TEST_F(HostCore, ZeroDelayFiresOnlyWhenTimeIsAdvanced)
     EXPECT_EQ(transcript(), (Lines{"12.5 p outlet 0: symbol tick"}));
 }
 
+/* A method registered with A_CANT, as a signal object's dsp method is, is no mistake, but
+   no message reaches it. */
 TEST_F(HostCore, RefusedMessages)
 {
     t_pd *p = create("probe", "", "p");
     send(p, "delay");
     send(p, "foo 1");
+    send(p, "dsp");
     EXPECT_EQ(transcript(), (Lines{"0 p pd_error: Bad arguments for message 'delay' to object 'probe'",
-                                   "0 p pd_error: probe: no method for 'foo'"}));
+                                   "0 p pd_error: probe: no method for 'foo'",
+                                   "0 p pd_error: Bad arguments for message 'dsp' to object 'probe'"}));
+    EXPECT_EQ(host_errors(), 0);
 }
 
 /* probe_free scribbles over its record, so the second record, likely the same memory,

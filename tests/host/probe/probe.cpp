@@ -403,6 +403,12 @@ void probe_tell(t_probe *, t_symbol *name, t_floatarg f)
     if (name->s_thing) pd_float(name->s_thing, f);
 }
 
+/* a signal object's dsp method, which only the DSP chain calls */
+void probe_dsp(t_probe *, t_signal **)
+{
+    post("probe: dsp");
+}
+
 /* a creator that makes nothing, as one refusing its arguments does */
 void *probe_nothing_new(void)
 {
@@ -665,6 +671,7 @@ PDHOST_EXPORT void probe_setup(void)
     class_addmethod(probe_class, (t_method)probe_tell, gensym("tell"), A_SYMBOL, A_FLOAT, A_NULL);
     class_addmethod(probe_class, (t_method)probe_verbose, gensym("verbose"), A_FLOAT, A_NULL);
     class_addmethod(probe_class, (t_method)probe_logpost, gensym("logpost"), A_FLOAT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_dsp, gensym("dsp"), A_CANT, A_NULL);
     class_addmethod(probe_class, (t_method)probe_crash, gensym("crash"), A_SYMBOL, A_DEFFLOAT, A_NULL);
     class_addmethod(probe_class, (t_method)probe_realtime, gensym("realtime"), A_FLOAT, A_NULL);
     class_addmethod(probe_class, (t_method)probe_addwide, gensym("addwide"), A_NULL);
