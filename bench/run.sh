@@ -25,5 +25,7 @@ for p in $programs; do
 done
 # tembril's read, its peak memory on an ordinary file and on 1 GB of digits
 python3 bench/tembril_memory.py "$build/cli/pdrun" "$out/tembril_memory.json"
+# pdrun's own: the memory of a long run, the time of large spectra
+python3 bench/pdrun_bench.py "$build/cli/pdrun" "$out/pdrun_bench.json"
 python3 bench/results.py bench/RESULTS.md "$out"/*.json
 echo "wrote bench/RESULTS.md"

@@ -1,17 +1,14 @@
-/* The plug-ins' one view of Pd's header, and the small pieces of host use they share:
-   exporting a setup function, saturating truncation, elapsed time and the error channels. */
+/* The plug-ins' one view of Pd's header and of the system choices (pdconfig.h), and the host
+   use they share: exporting a setup function, saturating truncation, elapsed time, errors. */
 #ifndef PDHOST_H
 #define PDHOST_H
 
+#include "pdconfig.h"
+
 #include <m_pd.h>
 
-/* Marks the few functions a plug-in exports; everything else stays hidden. A Windows DLL
-   that marks some exports gets only those. */
-#ifdef _WIN32
-#define PDHOST_EXPORT extern "C" __declspec(dllexport)
-#else
-#define PDHOST_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
+/* Marks the few functions a plug-in exports; everything else stays hidden. */
+#define PDHOST_EXPORT extern "C" PDCONFIG_EXPORT
 
 /* Truncation toward zero into an int, defined for every input: values beyond the int
    range saturate, NaN gives 0.  A plain cast is undefined behaviour for those. */

@@ -118,6 +118,9 @@ void on_outlet(t_pd *x, int outlet, std::function<void(const Event &)> fn);
 void connect(t_pd *src, int outlet, t_pd *dst, int inlet);
 
 /* ---- what the host saw ---- */
+/* With fn set, each event goes to fn as it is recorded (inside the plug-in call that made
+   it) and is not kept, so a long run holds none; null keeps them again. A reset leaves it. */
+void on_event(std::function<void(const Event &)> fn);
 const std::vector<Event> &events();
 std::vector<Event> take_events();          /* return and forget the events so far */
 void clear_events();

@@ -156,6 +156,8 @@ struct HsState {
         const char *cls = nullptr;      /* the class it belongs to */
     } call;
     std::map<std::string, std::string> refused; /* classes refused at setup, and why */
+    /* where events go as they are recorded (hostsim::on_event), instead of run.events */
+    std::function<void(const hostsim::Event &)> event_sink;
     HsRun run;
 };
 
@@ -218,6 +220,7 @@ std::string working_dir();
 void reset_random();
 
 /* record.cpp, transcript.cpp, text.cpp: the event record and its text */
+void keep(const hostsim::Event &e); /* into the record, or to the event sink */
 void record(hostsim::Kind kind, const void *object, const std::string &text);
 /* A plug-in bug that would crash the real host: recorded as a HOST ERROR, after which the
    run is over (nothing more is delivered or recorded until reset). */

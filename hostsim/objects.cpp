@@ -29,7 +29,7 @@ static void record_outlet(_outlet *o, t_symbol *sel, int argc, const t_atom *arg
     } depth;
     hostsim::Event e{hostsim::Kind::Outlet, state.run.now / hostsim::TIME_UNITS_PER_MS, o->owner,
                      o->index, sel, std::vector<t_atom>(argv, argv + argc), "", hostsim::name_of(o->owner)};
-    state.run.events.push_back(e);
+    keep(e);
     /* receivers may send messages back, which grows the record: they see the local copy */
     for (size_t i = 0; i < o->conns.size(); i++) {
         HsConn c = o->conns[i];

@@ -35,7 +35,19 @@ void record(hostsim::Kind kind, const void *object, const std::string &text)
     if (state.run.stopped) return;
     hostsim::Event e{kind, state.run.now / hostsim::TIME_UNITS_PER_MS, object, -1, nullptr, {}, text, hostsim::name_of(object)};
     if (kind == hostsim::Kind::HostError) state.run.host_errors++;
-    state.run.events.push_back(e);
+    keep(e);
+}
+
+/* The sink is the control side's code, though it runs inside plug-in calls: what it
+   allocates is not the plug-in's. */
+void keep(const hostsim::Event &e)
+{
+    if (!state.event_sink) {
+        state.run.events.push_back(e);
+        return;
+    }
+    HostCode host;
+    state.event_sink(e);
 }
 
 void fatal(const void *object, const std::string &text)
@@ -59,6 +71,11 @@ std::string name_of(const void *x)
 const std::vector<Event> &events()
 {
     return state.run.events;
+}
+
+void on_event(std::function<void(const Event &)> fn)
+{
+    state.event_sink = std::move(fn);
 }
 
 std::vector<Event> take_events()

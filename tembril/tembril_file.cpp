@@ -21,7 +21,7 @@ const int CELL_LINE_SIZE = 4 * 11 + 3 + 1 + 1;
    when dir is null. The host cuts console lines to its string size; a name too long to
    leave room for WHAT is cut here instead, marked "...", so that WHAT stays visible. Not
    inlined: GCC would see from a caller that the name is too long, and warn of the cut. */
-__attribute__((noinline)) void tembril_fileerror(const char *dir, const char *name, const char *what)
+PDCONFIG_NOINLINE void tembril_fileerror(const char *dir, const char *name, const char *what)
 {
     char line[MAXPDSTRING];
     int n = dir ? snprintf(line, sizeof line, "%s/%s", dir, name) : snprintf(line, sizeof line, "%s", name);
@@ -95,11 +95,44 @@ void tembril_droptemp(const char *temp)
     if (!tembril_remove(temp)) tembril_fileerror(0, temp, "can't remove");
 }
 
-/* Reads a cell's four numbers in the file's order, each stored as it is read. */
-bool tembril_scancell(t_tembril_input *in, t_cell *c)
+/* The numbers of one block: four per cell. */
+const int BLOCK_NUMBERS = 4 * TEMBRIL_NOTES;
+
+/* The n-th number of a block in the file's order: per cell delay, duration, weight, velocity. */
+float *tembril_field(t_cell *row, int n)
 {
-    return tembril_scanfloat(in, &c->delay) && tembril_scanfloat(in, &c->duration) &&
-           tembril_scanfloat(in, &c->weight) && tembril_scanfloat(in, &c->velocity);
+    t_cell *c = &row[n / 4];
+    float *fields[4] = {&c->delay, &c->duration, &c->weight, &c->velocity};
+    return fields[n % 4];
+}
+
+/* How reading a block ended. */
+enum { BLOCK_WHOLE, BLOCK_FAILED, BLOCK_FAILED_ON };
+
+/* Passes over n numbers, whatever their values; false where something that is no number
+   stands (or the file ends) before the last of them. */
+bool tembril_skipnumbers(t_tembril_input *in, int n)
+{
+    float ignored;
+    for (; n > 0; n--)
+        if (tembril_scanfloat(in, &ignored) == TEMBRIL_NUMBER_NONE) return false;
+    return true;
+}
+
+/* Reads one block into row, each number stored as it is read, up to the first that fails.
+   A number that fits no float still counts as one of the block's: the rest of the block's
+   numbers are passed over, so that the next block begins with its own first number. When
+   the passing over meets something that is no number, that failure is the next block's
+   (BLOCK_FAILED_ON), as it would have been had the next block begun there. */
+int tembril_scanblock(t_tembril_input *in, t_cell *row)
+{
+    for (int n = 0; n < BLOCK_NUMBERS; n++) {
+        int got = tembril_scanfloat(in, tembril_field(row, n));
+        if (got == TEMBRIL_NUMBER_NONE) return BLOCK_FAILED;
+        if (got == TEMBRIL_NUMBER_BAD)
+            return tembril_skipnumbers(in, BLOCK_NUMBERS - 1 - n) ? BLOCK_FAILED : BLOCK_FAILED_ON;
+    }
+    return BLOCK_WHOLE;
 }
 
 } // namespace
@@ -142,10 +175,11 @@ void tembril_write(t_tembril *x, t_symbol *s)
 }
 
 /* Loads the table from the file s, found in the patch's directory or on the search path.
-   A row that fails keeps the cells it did not reach, and reading goes on with the next row
-   from where the failed number stopped. When the system reports an error, the position
-   means nothing any more: that row and every later one keep their old values, each with
-   its line, as at the end of the file. */
+   A block that fails keeps the cells it did not reach, and reading goes on with the next
+   block from where the failed number stopped, or, after a number that fits no float, from
+   the next block's own first number. When the system reports an error, the position means
+   nothing any more: that block and every later one keep their old values, each with its
+   line, as at the end of the file. */
 void tembril_read(t_tembril *x, t_symbol *s)
 {
     const char *dir = canvas_getdir(x->canvas)->s_name;
@@ -160,14 +194,15 @@ void tembril_read(t_tembril *x, t_symbol *s)
     }
     char buffer[STREAM_BUFFER_SIZE];
     t_tembril_input in = {fd, buffer, STREAM_BUFFER_SIZE, 0, 0, false, false};
+    bool failed_on = false; /* the block before left a failure to this one */
     for (int i = 0; i < TEMBRIL_NOTES; i++) {
-        /* the row is read into a copy, which replaces it unless the system failed */
+        /* the block is read into a copy, which replaces it unless the system failed */
         t_cell row[TEMBRIL_NOTES];
         memcpy(row, x->cells[i], sizeof row);
-        bool whole = true;
-        for (int j = 0; j < TEMBRIL_NOTES && whole; j++) whole = tembril_scancell(&in, &row[j]);
+        int how = failed_on ? BLOCK_FAILED : tembril_scanblock(&in, row);
+        failed_on = how == BLOCK_FAILED_ON;
         if (!in.failed) memcpy(x->cells[i], row, sizeof row);
-        if (!whole) tembril_fileerror(0, s->s_name, "read error");
+        if (how != BLOCK_WHOLE) tembril_fileerror(0, s->s_name, "read error");
     }
     tembril_closefile(fd);
 }

@@ -114,7 +114,7 @@ static bool tembril_partword(int state)
 /* The text goes to the system's strtof from our buffer: no heap, and the C library's own
    scanf is not needed, which on some systems lacks forms and on others buffers a number of
    any length. */
-bool tembril_scanfloat(t_tembril_input *in, float *value)
+int tembril_scanfloat(t_tembril_input *in, float *value)
 {
     int ch;
     do ch = tembril_getc(in);
@@ -133,11 +133,13 @@ bool tembril_scanfloat(t_tembril_input *in, float *value)
     bool partword = tembril_partword(last);
     if (ch != EOF && !partword) tembril_ungetc(in);
     /* after a failure the text may have gone on in the bytes that were never read */
-    if (in->failed || !fits || length == 0 || partword || last == NUMBER_HEX) return false;
+    if (in->failed || length == 0 || partword || last == NUMBER_HEX) return TEMBRIL_NUMBER_NONE;
+    if (!fits) return TEMBRIL_NUMBER_BAD;
     text[length] = 0;
     char *end;
     float number = tembril_strtof(text, &end);
-    if (end == text || !(number >= -FLT_MAX && number <= FLT_MAX)) return false;
+    if (end == text) return TEMBRIL_NUMBER_NONE;
+    if (!(number >= -FLT_MAX && number <= FLT_MAX)) return TEMBRIL_NUMBER_BAD;
     *value = number;
-    return true;
+    return TEMBRIL_NUMBER_OK;
 }

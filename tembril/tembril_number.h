@@ -18,12 +18,21 @@ struct t_tembril_input {
     bool failed;        /* the system reported an error: nothing more is read */
 };
 
+/* What reading one number gave. */
+enum {
+    TEMBRIL_NUMBER_OK,  /* a number, stored */
+    TEMBRIL_NUMBER_BAD, /* the text of a number, taken from the input, that is too long or
+                           converts to no finite float (nan, inf, 1e39) */
+    TEMBRIL_NUMBER_NONE /* no number stands here, or the input ended or failed */
+};
+
 /* Reads one number into *value as glibc's scanf "%f" does: white space skipped, then the
    longest text that begins a number, the character after it left in the input. The number
-   fails, and *value keeps what it held, when nothing of that text converts, when it is "0x"
-   without a digit, when it is a word left unfinished (whose mismatching character is then
-   taken too), when it is longer than TEMBRIL_NUMBER_SIZE - 1 characters, when it does not
-   convert to a finite float (nan, inf, 1e39), and when the input fails before its end. */
-bool tembril_scanfloat(t_tembril_input *in, float *value);
+   fails, and *value keeps what it held: TEMBRIL_NUMBER_BAD when its text is longer than
+   TEMBRIL_NUMBER_SIZE - 1 characters or does not convert to a finite float;
+   TEMBRIL_NUMBER_NONE when nothing of that text converts, when it is "0x" without a digit,
+   when it is a word left unfinished (whose mismatching character is then taken too), and
+   when the input ends or fails before its end. */
+int tembril_scanfloat(t_tembril_input *in, float *value);
 
 #endif

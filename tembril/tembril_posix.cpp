@@ -1,6 +1,7 @@
 /* tembril's system calls on POSIX systems (tembril_sys.h): descriptors, rename and fsync;
    a call interrupted by a signal is made again. */
-#ifndef _WIN32
+#include "pdconfig.h"
+#if PDCONFIG_POSIX
 #include "tembril.h"
 #include "tembril_sys.h"
 
@@ -29,7 +30,7 @@ size_t tembril_dirlength(const char *path)
 /* The type and permission bits of name itself, a link not followed. */
 static bool tembril_lstatmode(const char *name, mode_t *mode)
 {
-#ifdef __linux__
+#if PDCONFIG_LINUX
     /* statx, not lstat: glibc 2.33 exports lstat at a version older systems lack */
     struct statx st;
     if (statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE, &st) != 0) return false;

@@ -1,6 +1,7 @@
 /* tembril's system calls on Windows (tembril_sys.h): UTF-8 names through the wide calls,
    descriptors of the C runtime, and a replace that writes through. */
-#ifdef _WIN32
+#include "pdconfig.h"
+#if PDCONFIG_WINDOWS
 #include "tembril.h"
 #include "tembril_sys.h"
 

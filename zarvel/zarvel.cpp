@@ -35,32 +35,20 @@ inline float zarvel_at(const t_word *v, int k)
     return (float)v[k].w_float;
 }
 
-/* The real and imaginary parts of one bin travel together in a two-lane vector, so each
-   step of the windowed power is one packed operation on both; each lane rounds exactly as
-   the scalar operation would. */
-typedef double zarvel_wide2 __attribute__((vector_size(16)));
-typedef float zarvel_single2 __attribute__((vector_size(8)));
-
-/* Bin k, both parts, rounded to single and widened to double. The parts are rounded together,
-   as a vector: built from two scalar roundings, GCC 12 on x86-64 loads a double-precision
-   host's elements into the double vector unrounded. */
-inline zarvel_wide2 zarvel_bin(const t_word *re, const t_word *im, int k)
+/* Bin k, both parts, rounded to single and widened to double: the real and imaginary parts
+   travel together in a two-lane vector, so each step of the windowed power is one packed
+   operation on both. */
+inline pdconfig_double2 zarvel_bin(const t_word *re, const t_word *im, int k)
 {
-#if PD_FLOATSIZE == 64
-    zarvel_wide2 raw = {re[k].w_float, im[k].w_float};
-    zarvel_single2 x = __builtin_convertvector(raw, zarvel_single2);
-#else
-    zarvel_single2 x = {zarvel_at(re, k), zarvel_at(im, k)};
-#endif
-    return __builtin_convertvector(x, zarvel_wide2);
+    return pdconfig_widen2(pdconfig_pair2(re[k].w_float, im[k].w_float));
 }
 
 /* Windowed power of the bin `mid`: the Hann window applied in the frequency domain,
    mid - (left + right) / 2, formed in double and rounded to single in each part; then the
    two squares and their sum, each rounded to single. */
-inline float zarvel_power(zarvel_wide2 left, zarvel_wide2 mid, zarvel_wide2 right)
+inline float zarvel_power(pdconfig_double2 left, pdconfig_double2 mid, pdconfig_double2 right)
 {
-    zarvel_single2 ab = __builtin_convertvector(mid - 0.5 * (left + right), zarvel_single2);
+    pdconfig_float2 ab = pdconfig_narrow2(mid - 0.5 * (left + right));
     ab = ab * ab;
     return ab[0] + ab[1];
 }
@@ -130,15 +118,15 @@ void zarvel_findpeaks(int npoints, const t_word *re, const t_word *im, int npeak
     float t = (float)(zarvel_total(re, im, h) * ZARVEL_FLOOR);
     int count = 0;
     if (h >= 6) {
-        zarvel_wide2 bin0 = {zarvel_at(re, 0), 0}; /* bin 0's imaginary part never counts here */
-        zarvel_wide2 p1 = zarvel_bin(re, im, 1), p2 = zarvel_bin(re, im, 2);
-        zarvel_wide2 p3 = zarvel_bin(re, im, 3), p4 = zarvel_bin(re, im, 4);
+        pdconfig_double2 bin0 = {zarvel_at(re, 0), 0}; /* bin 0's imaginary part never counts here */
+        pdconfig_double2 p1 = zarvel_bin(re, im, 1), p2 = zarvel_bin(re, im, 2);
+        pdconfig_double2 p3 = zarvel_bin(re, im, 3), p4 = zarvel_bin(re, im, 4);
         float w0 = 0, w1 = zarvel_power(bin0, p1, p2);
         float w2 = zarvel_power(p1, p2, p3), w3 = zarvel_power(p2, p3, p4);
         /* unrolled, the window turns by renaming instead of moving registers */
-#pragma GCC unroll 4
+        PDCONFIG_UNROLL(4)
         for (int c = 2; c <= h - 4; c++) {
-            zarvel_wide2 p5 = zarvel_bin(re, im, c + 3);
+            pdconfig_double2 p5 = zarvel_bin(re, im, c + 3);
             float w4 = zarvel_power(p3, p4, p5);
             if (zarvel_qualifies(w0, w1, w2, w3, w4, t) &&
                 zarvel_peak(re, im, c, w2, r, hz, freq, amp, count) && ++count == npeak)

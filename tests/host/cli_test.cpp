@@ -204,7 +204,10 @@ TEST(HostScript, MalformedLineStopsTheRunWithItsNumber)
         {"sr 1 2", "t:1: wrong argument count; usage: sr HZ"},
         {"create p", "t:1: wrong argument count; usage: create NAME CLASS [ARGS...]"},
         {"advance ten", "t:1: bad number 'ten'"},
-        {"advance #nan", "t:1: bad number '#nan'"},
+        /* #nan, #inf and #-inf are numbers everywhere; where the script needs a finite one,
+           out of range as 1e400 is */
+        {"advance #nan", "t:1: number '#nan' is out of range"},
+        {"array a #inf", "t:1: number '#inf' is out of range"},
         {"advance -1", "t:1: bad time '-1'"},
         {"sr 0", "t:1: bad sample rate '0'"},
         {"array a 2.5", "t:1: bad count '2.5'"},

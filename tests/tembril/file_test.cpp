@@ -189,39 +189,106 @@ TEST_F(TembrilFile, ANumberLongerThanTheBufferFailsItsCell)
     EXPECT_EQ(table().at(87, 86), (Cell{0, 0, 0, 0}));
 }
 
-/* A number that is no finite float (nan, inf, beyond the float range) fails its field: the
-   fields before it are taken, it and the rest of its row keep their old values, it is
-   consumed, and the next row reads on from the number after it. */
-TEST_F(TembrilFile, NumbersThatAreNotFiniteFailTheirCell)
+/* A file in which every number says where it stands: cell (i, j) holds delay i, duration j,
+   weight 88 i + j + 1 and velocity 2 j + 1, so that a number read into the wrong place shows. */
+CellLines numbered_cells()
 {
+    CellLines lines;
+    for (int i = 0; i < 88; i++)
+        for (int j = 0; j < 88; j++)
+            lines[{i, j}] = std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(88 * i + j + 1) + " " +
+                            std::to_string(2 * j + 1);
+    return lines;
+}
+
+Cell numbered_cell(int i, int j)
+{
+    return Cell{i, j, 88 * i + j + 1, 2 * j + 1};
+}
+
+/* One number of the numbered file replaced: field 0 delay, 1 duration, 2 weight, 3 velocity. */
+struct BadNumber {
+    int block, cell, field;
+    std::string text;
+};
+
+void replace_field(CellLines &lines, const BadNumber &bad)
+{
+    Cell c = numbered_cell(bad.block, bad.cell);
+    std::string line;
+    for (int k = 0; k < 4; k++) line += (k ? " " : "") + (k == bad.field ? bad.text : std::to_string(c[(size_t)k]));
+    lines[{bad.block, bad.cell}] = line;
+}
+
+/* A number that is no finite float (nan, inf, beyond the float range) or longer than the
+   reader's buffer fails its cell: the fields before it are taken, it and the rest of its
+   block keep their old values, and the next block is read from its own first number, so that
+   every other block holds exactly what the file holds. */
+TEST_F(TembrilFile, ANumberThatFitsNoFloatFailsOnlyItsOwnBlock)
+{
+    const std::string LONG = std::string(150, '1');
     struct Case {
-        int field; /* 0 delay, 1 duration, 2 weight, 3 velocity */
-        const char *text;
+        const char *what;
+        std::vector<BadNumber> bad;
     };
-    const Case cases[] = {{3, "nan"}, {2, "inf"}, {1, "-Infinity"}, {0, "NAN"},
-                          {2, "1e39"}, {3, "-1e39"}, {1, "0x1p128"}, {0, "+INF"}};
-    const long long NEW[4] = {1, 2, 3, 4};
+    const Case cases[] = {
+        {"first in a block", {{10, 0, 0, "nan"}}},
+        {"in the middle of a block", {{43, 20, 2, "inf"}}},
+        {"too long, in the middle of a block", {{43, 46, 1, LONG}}},
+        {"last in a block", {{64, 87, 3, "-1e39"}}},
+        {"in the last block", {{87, 43, 1, "0x1p128"}}},
+        {"last in the last block", {{87, 87, 3, "NAN"}}},
+        {"two blocks in a row", {{20, 5, 1, "-Infinity"}, {21, 0, 0, LONG}}},
+        {"two in one block", {{30, 2, 2, "nan"}, {30, 70, 0, "inf"}}},
+    };
+    const Cell OLD{-1, -1, -1, -1};
     for (const Case &c : cases) {
-        std::string fields[4] = {"1", "2", "3", "4"};
-        fields[c.field] = c.text;
-        CellLines lines = every_cell("1 2 3 4");
-        lines[{40, 3}] = fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3];
-        load(every_cell("7 7 7 7"));
+        CellLines lines = numbered_cells();
+        for (const BadNumber &bad : c.bad) replace_field(lines, bad);
+        load(every_cell("-1 -1 -1 -1"));
         write_file(path("odd.txt"), table_text(lines));
         send("read odd.txt");
-        EXPECT_EQ(transcript(), std::vector<std::string>{"0 t error: odd.txt: read error"}) << c.text;
-        Cell failed{7, 7, 7, 7}, shifted;
-        for (int k = 0; k < c.field; k++) failed[k] = NEW[k];
-        /* the next row begins with the field after the failed one */
-        for (int k = 0; k < 4; k++) shifted[k] = NEW[(c.field + 1 + k) % 4];
+        /* the first bad number of each block, the cases listing them in the file's order */
+        std::map<int, BadNumber> first;
+        for (const BadNumber &bad : c.bad) first.emplace(bad.block, bad);
+        EXPECT_EQ(transcript(), lines_of((int)first.size(), "0 t error: odd.txt: read error")) << c.what;
         Table table = this->table();
         for (int i = 0; i < 88; i++)
             for (int j = 0; j < 88; j++) {
-                Cell want = i < 40 || (i == 40 && j < 3) ? Cell{1, 2, 3, 4}
-                            : i == 40 && j == 3          ? failed
-                            : i == 40                    ? Cell{7, 7, 7, 7}
-                                                         : shifted;
-                ASSERT_EQ(table.at(i, j), want) << c.text << " " << i << " " << j;
+                Cell want = numbered_cell(i, j);
+                auto bad = first.find(i);
+                if (bad != first.end() && j > bad->second.cell) want = OLD;
+                if (bad != first.end() && j == bad->second.cell)
+                    for (int k = bad->second.field; k < 4; k++) want[(size_t)k] = -1;
+                ASSERT_EQ(table.at(i, j), want) << c.what << " " << i << " " << j;
+            }
+    }
+}
+
+/* Passing over the rest of a failed block stops where the file ends or a word stands; from
+   there the rules of a file cut short hold: one line per block left, each keeping its old
+   values. */
+TEST_F(TembrilFile, PassingOverAFailedBlockStopsAtTheEndOrAWord)
+{
+    CellLines lines = numbered_cells();
+    replace_field(lines, {50, 10, 1, "inf"});
+    std::string text = table_text(lines);
+    std::string word = text, cut = text;
+    size_t at = word.find("\n50 40 ");
+    ASSERT_NE(at, std::string::npos);
+    word.replace(at + 1, 2, "xy"); /* block 50, cell 40: a word instead of its delay */
+    cut.resize(at + 1);            /* the file ends before block 50's cell 40 */
+    for (const std::string &file : {word, cut}) {
+        load(every_cell("-1 -1 -1 -1"));
+        write_file(path("odd.txt"), file);
+        send("read odd.txt");
+        EXPECT_EQ(transcript(), lines_of(88 - 50, "0 t error: odd.txt: read error"));
+        Table table = this->table();
+        for (int i = 0; i < 88; i++)
+            for (int j = 0; j < 88; j++) {
+                Cell want = i < 50 || (i == 50 && j < 10) ? numbered_cell(i, j) : Cell{-1, -1, -1, -1};
+                if (i == 50 && j == 10) want[0] = 50;
+                ASSERT_EQ(table.at(i, j), want) << i << " " << j;
             }
     }
 }

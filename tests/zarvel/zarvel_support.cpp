@@ -1,4 +1,4 @@
-/* The zarvel tests' shared pieces: the fixture, spectra from an independent DFT, and the
+/* The zarvel tests' shared pieces: the fixture, spectra from the shared generator, and the
    peak formulas written out literally (each value formed in double, then rounded if single). */
 #include "zarvel_support.h"
 
@@ -11,26 +11,11 @@ namespace zarvel_test {
 
 Spectrum dft_of(int n, const std::vector<Sinusoid> &parts)
 {
-    std::vector<double> signal(n, 0.0), cosine(n), sine(n);
-    for (int t = 0; t < n; t++) {
-        for (const Sinusoid &p : parts) signal[t] += p.amp * std::cos(2 * M_PI * p.bin * t / n + p.phase);
-        cosine[t] = std::cos(2 * M_PI * t / n);
-        sine[t] = std::sin(2 * M_PI * t / n);
-    }
     Spectrum s(n);
-    for (int k = 0; k <= n / 2; k++) {
-        double re = 0, im = 0;
-        for (int t = 0; t < n; t++) {
-            int m = (int)((long)k * t % n); /* exp(-2 pi i k t / N) */
-            re += signal[t] * cosine[m];
-            im -= signal[t] * sine[m];
-        }
-        s.re[k] = (float)re;
-        s.im[k] = (float)im;
-        if (k > 0 && k < n - k) { /* the upper half mirrors the lower for a real signal */
-            s.re[n - k] = (float)re;
-            s.im[n - k] = (float)-im;
-        }
+    std::vector<std::complex<double>> x = spectra::of_sinusoids(n, parts);
+    for (int k = 0; k < n; k++) {
+        s.re[k] = (float)x[k].real();
+        s.im[k] = (float)x[k].imag();
     }
     return s;
 }

@@ -1,10 +1,11 @@
 /* What the zarvel tests share: a fixture on the headless host, spectra put into host arrays,
-   an independent double-precision DFT of sinusoids, and the peak formulas written out plainly. */
+   the exact DFT of sinusoids (spectra.h), and the peak formulas written out plainly. */
 #ifndef ZARVEL_SUPPORT_H
 #define ZARVEL_SUPPORT_H
 
 #include "host_fixture.h"
 #include "hostsim.h"
+#include "spectra.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,9 @@ struct Spectrum {
     explicit Spectrum(int points) : n(points), re(points, 0.0f), im(points, 0.0f) {}
 };
 
-struct Sinusoid {
-    double bin, amp, phase; /* amp * cos(2 pi bin t / N + phase) */
-};
+using Sinusoid = spectra::Sinusoid; /* amp * cos(2 pi bin t / N + phase) */
 
-/* Unnormalised forward DFT of a sum of sinusoids, in double, rounded to float per bin. */
+/* Unnormalised forward DFT of a sum of sinusoids (spectra.h), rounded to float per bin. */
 Spectrum dft_of(int n, const std::vector<Sinusoid> &parts);
 
 /* What the two result arrays should hold after the peak finder ran. */
