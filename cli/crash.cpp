@@ -3,9 +3,10 @@
 #include "crash.h"
 
 #include "hostsim.h"
+#include "pdconfig.h"
 #include "pdscript.h"
 
-#ifdef _WIN32
+#if PDCONFIG_WINDOWS
 #include <windows.h>
 #include <io.h>
 #else
@@ -38,7 +39,7 @@ struct Line {
 
 void write_stderr(const char *s, size_t n)
 {
-#ifdef _WIN32
+#if PDCONFIG_WINDOWS
     _write(2, s, (unsigned)n);
 #else
     while (n > 0) {
@@ -109,7 +110,7 @@ void on_signal(int number)
     report("signal");
 }
 
-#ifdef _WIN32
+#if PDCONFIG_WINDOWS
 /* The exceptions a fault raises, by the name of the signal the same fault raises on POSIX
    systems, so a report reads alike everywhere. */
 const char *exception_signal(DWORD code)
@@ -170,7 +171,7 @@ void install_system()
 
 void pdcrash::install()
 {
-#ifdef _WIN32
+#if PDCONFIG_WINDOWS
     for (const Signal &s : signals) signal(s.number, on_signal);
 #endif
     install_system();

@@ -6,8 +6,9 @@
 #include "pdscript.h"
 
 #include "hostsim.h"
+#include "pdconfig.h"
 
-#ifdef _WIN32
+#if PDCONFIG_WINDOWS
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -22,7 +23,7 @@
 
 /* The build directory: the one above the cli/ folder this program lives in, as built,
    else the one it was configured with. */
-#ifdef _WIN32
+#if PDCONFIG_WINDOWS
 static std::string program_path()
 {
     char exe[4096];
