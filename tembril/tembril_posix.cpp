@@ -165,10 +165,21 @@ bool tembril_isregular(int fd)
     return tembril_stat(fd, "", 0, &st) && S_ISREG(st.mode);
 }
 
+/* fsync. On macOS that only hands the data to the drive, whose cache can still lose it in a
+   power cut; F_FULLFSYNC has the drive write it down, and where the file system does not take
+   it, fsync is all there is. */
+static int tembril_fsync(int fd)
+{
+#if PDCONFIG_MACOS
+    if (fcntl(fd, F_FULLFSYNC) == 0) return 0;
+#endif
+    return fsync(fd);
+}
+
 /* A file system that cannot sync says EINVAL, and the data has still been handed over. */
 bool tembril_syncfile(int fd)
 {
-    while (fsync(fd) != 0) {
+    while (tembril_fsync(fd) != 0) {
         if (errno != EINTR) return errno == EINVAL;
     }
     return true;
