@@ -1,15 +1,11 @@
 # pd_plugin(name sources...): one Pd external, built as the host loads it, named with the
-# extension of this build's target (cmake/targets.cmake). Hidden visibility, no exceptions or
-# RTTI, linked as C so that libstdc++ is never needed; -ffp-contract=off and 64-bit file
-# offsets come with every program of the build (CMakeLists.txt).
+# extension of this build's target (cmake/targets.cmake), with the plug-in flags of
+# packaging/flags.txt (cmake/flags.cmake); linked as C so that libstdc++ is never needed.
 function(pd_plugin name)
   add_library(${name} MODULE ${ARGN})
   target_link_libraries(${name} PRIVATE pdhost)
-  target_compile_options(${name} PRIVATE
-    -fvisibility=hidden -fvisibility-inlines-hidden
-    -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables
-    -Wall -Wextra -Wno-cast-function-type)
-  target_link_options(${name} PRIVATE -Wl,--as-needed)
+  target_compile_options(${name} PRIVATE ${PDTRIO_PLUGIN_FLAGS})
+  target_link_options(${name} PRIVATE ${PDTRIO_PLUGIN_LINK_FLAGS})
   if(WIN32)
     # the host's functions and data come from pd.dll, through its import library
     target_link_libraries(${name} PRIVATE pd_import)

@@ -1,7 +1,7 @@
 # Shipping the externals: each help patch beside its binary in build/<name>/ (where the tests
 # load them), install and uninstall of the library folder, and the deken packages. The target's
-# extension and deken architecture come from cmake/targets.cmake.
-set(PDTRIO_OBJECTS vorlix tembril zarvel)
+# extension and deken architecture come from cmake/targets.cmake, the objects from
+# cmake/objects.cmake.
 
 # ---- help patches beside the binaries ----
 foreach(name ${PDTRIO_OBJECTS})
@@ -130,7 +130,3 @@ add_dependencies(deken ${PDTRIO_OBJECTS})
 add_custom_target(deken-sources
   COMMAND ${CMAKE_COMMAND} ${_deken_args} -DARCH=Sources -P ${CMAKE_SOURCE_DIR}/packaging/deken.cmake
   COMMENT "Making the deken package of the sources" VERBATIM)
-
-if(BUILD_TESTING)
-  add_subdirectory(tests/ship)
-endif()

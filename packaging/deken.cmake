@@ -66,9 +66,10 @@ if(ARCH STREQUAL "Sources")
   file(GLOB host_headers "${SOURCE_DIR}/host/*.h")
   require_file("${SOURCE_DIR}/Makefile")
   file(COPY ${host_headers} DESTINATION "${folder}/host")
-  file(COPY "${SOURCE_DIR}/packaging/linux-rules.mk" DESTINATION "${folder}/packaging")
-  file(COPY "${SOURCE_DIR}/packaging/user-readme.sed" DESTINATION "${folder}/packaging")
-  file(COPY "${SOURCE_DIR}/packaging/targets.txt" DESTINATION "${folder}/packaging")
+  # what the Makefile reads of packaging/: the tables, its built-in rules, the README's maker
+  file(GLOB make_inputs "${SOURCE_DIR}/packaging/*.txt" "${SOURCE_DIR}/packaging/*.mk"
+       "${SOURCE_DIR}/packaging/*.sed")
+  file(COPY ${make_inputs} DESTINATION "${folder}/packaging")
   file(COPY "${SOURCE_DIR}/Makefile" "${SOURCE_DIR}/README.md" DESTINATION "${folder}")
 else()
   # The README for Pd users: the marked parts of README.md (packaging/user-readme.sed).

@@ -3,7 +3,7 @@
 # LICENSE and the pictures may be shared with binaries of another build (the other float size)
 # in the same folder: each stays while a binary that uses it is still there.
 # Run by the uninstall component: cmake -DRECORD= -DFOLDER= "-DOBJECTS=a b c" -P uninstall.cmake
-cmake_minimum_required(VERSION 3.18)
+cmake_minimum_required(VERSION ${CMAKE_VERSION})
 if(NOT EXISTS "${RECORD}")
   message(STATUS "No install of this build recorded for ${FOLDER}: nothing removed")
   return()

@@ -105,8 +105,8 @@ check_copies() {
     done
     sed -n -f "$1/packaging/user-readme.sed" "$1/README.md" | cmp -s - "$2/README.md" ||
         fail "$2/README.md is not the marked parts of the sources' README.md"
-    for heading in '# pdtrio: vorlix, tembril, zarvel' '## Using the library in Pd' '## What the objects do' \
-        '## Message reference'; do
+    grep -q '^# pdtrio: ' "$2/README.md" || fail "$2/README.md has no title"
+    for heading in '## Using the library in Pd' '## What the objects do' '## Message reference'; do
         grep -q -x -F "$heading" "$2/README.md" || fail "$2/README.md has no \"$heading\""
     done
     ! grep -n -E 'build\.sh|ctest|^## (Install|Building)' "$2/README.md" ||

@@ -58,8 +58,7 @@ on_target "$load" --help-beside "$folder" "$@" >/dev/null || fail "the packaged 
 
 package Sources
 (cd "$src" && {
-    echo README.md; echo LICENSE; echo Makefile; echo packaging/linux-rules.mk; echo packaging/user-readme.sed
-    echo packaging/targets.txt
+    echo README.md; echo LICENSE; echo Makefile; ls packaging/*.txt packaging/*.mk packaging/*.sed
     find doc -type f
     ls host/*.h
     for n; do ls "$n"/*.cpp "$n"/*.h "$n/$n-help.pd" 2>/dev/null || true; done
