@@ -17,7 +17,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -171,6 +170,30 @@ static int check(const Options &o, const expect::Run &run, int status)
     return status;
 }
 
+/* Plays the script: the transcript to stdout, or kept in `kept` (for --expect); error lines
+   to stderr as they come with --fail-on-error, else only counted. The run's exit status. */
+static int play(const Options &o, const pdscript::Script &script, expect::Run *kept)
+{
+    pdscript::LineFn out = [](const std::string &line, int) {
+        /* each line reaches a file or pipe as it is printed, whatever ends the run after it */
+        fputs(line.c_str(), stdout);
+        fputc('\n', stdout);
+        fflush(stdout);
+    };
+    if (kept)
+        out = [kept](const std::string &line, int n) {
+            kept->lines.push_back(line);
+            kept->script_lines.push_back(n);
+        };
+    pdscript::LineFn errors = [&o](const std::string &line, int) {
+        if (o.fail_on_error) fprintf(stderr, "%s\n", line.c_str());
+    };
+    pdscript::Result r = pdscript::run(script.text, script.dir, script.name, out, errors);
+    fflush(stdout);
+    if (!r.error.empty()) fprintf(stderr, "%s\n", r.error.c_str());
+    return o.fail_on_error && r.status == 0 && r.error_lines > 0 ? 1 : r.status;
+}
+
 int main(int argc, char **argv)
 {
     Options o;
@@ -185,29 +208,7 @@ int main(int argc, char **argv)
         return 2;
     }
     pdcrash::install();
-    expect::Run run;
-    /* each line reaches a file or pipe as it is printed, whatever ends the run after it */
-    pdscript::LineFn out = [](const std::string &line, int) {
-        fputs(line.c_str(), stdout);
-        fputc('\n', stdout);
-        fflush(stdout);
-    };
-    if (!o.expected.empty()) {
-        run.name = script.name;
-        run.script = script_lines(script.text);
-        out = [&run](const std::string &line, int n) {
-            run.lines.push_back(line);
-            run.script_lines.push_back(n);
-        };
-    }
-    /* error lines go to stderr as they come with --fail-on-error, else nowhere: counted only */
-    pdscript::LineFn errors = [&o](const std::string &line, int) {
-        if (o.fail_on_error) fprintf(stderr, "%s\n", line.c_str());
-    };
-    pdscript::Result r = pdscript::run(script.text, script.dir, script.name, out, errors);
-    fflush(stdout);
-    if (!r.error.empty()) fprintf(stderr, "%s\n", r.error.c_str());
-    int status = r.status;
-    if (o.fail_on_error && status == 0 && r.error_lines > 0) status = 1;
-    return o.expected.empty() ? status : check(o, run, status);
+    if (o.expected.empty()) return play(o, script, nullptr);
+    expect::Run run{{}, {}, script_lines(script.text), script.name};
+    return check(o, run, play(o, script, &run));
 }
