@@ -57,7 +57,8 @@ bool load(const std::string &cls);         /* find NAME.EXT or NAME/NAME.EXT in 
                                               then the search path, CPU-specific extension
                                               first; open it (dlopen, LoadLibrary) and call
                                               NAME_setup (NAME_tilde_setup for NAME~), once
-                                              per process */
+                                              per process; false with an error line saying
+                                              why (what was tried, or what failed) */
 std::string loaded_from(const std::string &cls); /* the binary a class was loaded from, or "" */
 double now_ms();
 void advance(double ms);                   /* fire every clock due up to now + ms, in host order */
@@ -73,7 +74,9 @@ void add_search_path(const std::string &dir);
 
 /* ---- instances ---- */
 t_pd *create(const std::string &cls, const std::vector<t_atom> &args = {},
-             const std::string &name = "");   /* loads the class on first use; null on failure */
+             const std::string &name = "");   /* loads the class on first use; null on failure,
+                                                 with the error line "BOX ... couldn't create:
+                                                 REASON" */
 t_pd *create(const std::string &cls, const std::string &args, const std::string &name = "");
 void destroy(t_pd *x);
 std::string name_of(const void *x);        /* the instance's name, or "-" */

@@ -115,6 +115,7 @@ struct t_probe {
     int left;             /* repeat: ticks still to schedule */
     t_float period;
     int keep_clock;       /* keepclock: the free function forgets the clock */
+    int crash_in_tick;    /* crashlater: the next clock callback crashes */
     int header_ok;        /* what the fresh record looked like */
     int dirty_bytes;
     unsigned char pad[200];
@@ -135,8 +136,11 @@ void probe_inspect(t_probe *x)
     x->dirty_bytes = dirty;
 }
 
+void probe_crash(t_probe *, t_symbol *kind, t_floatarg zero);
+
 void probe_tick(t_probe *x)
 {
+    if (x->crash_in_tick) probe_crash(x, gensym("null"), 0);
     outlet_symbol(x->out, gensym("tick"));
     if (x->left > 0) {
         x->left--;
@@ -212,6 +216,11 @@ void probe_unset(t_probe *x)
 void probe_keepclock(t_probe *x)
 {
     x->keep_clock = 1;
+}
+
+void probe_crashlater(t_probe *x)
+{
+    x->crash_in_tick = 1;
 }
 
 /* dispatch: one method per argument code, and one mixing them */
@@ -660,6 +669,7 @@ PDHOST_EXPORT void probe_setup(void)
         {"unset", (t_method)probe_unset}, {"console", (t_method)probe_console},
         {"canvas", (t_method)probe_canvas}, {"current", (t_method)probe_current}, {"sr", (t_method)probe_sr},
         {"hostcalls", (t_method)probe_hostcalls}, {"keepclock", (t_method)probe_keepclock},
+        {"crashlater", (t_method)probe_crashlater},
         {"random", (t_method)probe_random}, {"msince", (t_method)probe_msince},
     };
     for (auto &m : plain) class_addmethod(probe_class, m.fn, gensym(m.sel), A_NULL);
