@@ -1,12 +1,14 @@
 /* pdrun: plays a script against the real plug-ins on the headless host and prints the
    transcript (see pdscript.h), or compares it with an expected one (--expect). Exit status:
    see help(). */
+#include "crash.h"
 #include "expect.h"
 #include "pdscript.h"
 
 #include "hostsim.h"
+#include "pdconfig.h"
 
-#ifdef _WIN32
+#if PDCONFIG_WINDOWS
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -20,7 +22,7 @@
 
 /* The build directory: the one above the cli/ folder this program lives in, as built,
    else the one it was configured with. */
-#ifdef _WIN32
+#if PDCONFIG_WINDOWS
 static std::string program_path()
 {
     char exe[4096];
@@ -78,7 +80,8 @@ static int help()
           "  --version          print pdrun's version and exit\n"
           "Exit status: 0 clean; 1 a HOST ERROR, or (with --fail-on-error) any error line, or\n"
           "(with --expect) a transcript that differs from FILE; 2 a malformed script line or\n"
-          "command line, an unreadable script or FILE.\n"
+          "command line, an unreadable script or FILE; 3 a plug-in crashed: the transcript so\n"
+          "far is printed and stderr says SCRIPT:LINE: plug-in crashed (SIGNAME) in METHOD of CLASS.\n"
           "Commands, one per line; a word starting with # begins a comment:\n",
           stdout);
     fputs(pdscript::commands_help().c_str(), stdout);
@@ -172,8 +175,10 @@ static int check(const Options &o, const expect::Run &run, int status)
 static int play(const Options &o, const pdscript::Script &script, expect::Run *kept)
 {
     pdscript::LineFn out = [](const std::string &line, int) {
+        /* each line reaches a file or pipe as it is printed, whatever ends the run after it */
         fputs(line.c_str(), stdout);
         fputc('\n', stdout);
+        fflush(stdout);
     };
     if (kept)
         out = [kept](const std::string &line, int n) {
@@ -202,6 +207,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    pdcrash::install();
     if (o.expected.empty()) return play(o, script, nullptr);
     expect::Run run{{}, {}, script_lines(script.text), script.name};
     return check(o, run, play(o, script, &run));
