@@ -79,15 +79,17 @@ ifneq ($(origin CFLAGS),command line)
 override CFLAGS = $(warn.flags) -O2 $(filter-out -ffast-math,$(optimization.flags)) $(arch.c.flags)
 endif
 
-# Installed binaries carry no debug information or local symbols; the exports stay.
-stripflags = --strip-unneeded
+# Where and how the library installs, as CMake's install does: packaging/install.txt.
+pdtrio.table.install = packaging/install.txt
+pdtrio.install = $(shell awk '$$1 == "$(1)" { for (i = 2; i <= NF; i++) printf "%s ", $$i }' $(pdtrio.table.install))
+stripflags = $(call pdtrio.install,strip)
 
 # On Linux the library goes where CMake's install puts it without a prefix, into the
 # home folder of whoever installs, unless PDLIBDIR says otherwise (pd-lib-builder's own
 # default, /usr/local/lib/pd-externals, needs root). Other systems keep pd-lib-builder's.
 ifeq ($(shell uname -s)$(findstring mingw,$(PLATFORM))$(findstring darwin,$(PLATFORM)),Linux)
 ifneq ($(HOME),)
-PDLIBDIR ?= $(HOME)/.local/lib/pd/extra
+PDLIBDIR ?= $(HOME)/$(strip $(call pdtrio.install,home))/$(strip $(call pdtrio.install,libdir))
 endif
 endif
 
@@ -117,29 +119,32 @@ pdtrio.readme/README.md: README.md packaging/user-readme.sed
 	sed -n -f packaging/user-readme.sed README.md >$@
 
 # Install all or nothing: every binary must strip with this platform's strip (a binary of
-# another platform would not) before anything is copied.
+# another platform would not) before anything is copied. Then the install is recorded, as
+# CMake's is (packaging/install-record.sh): the folders it is about to make and the files it
+# puts there, in pdtrio.installed/, one record per library folder and extension, which
+# uninstall reads.
+pdtrio.folder = $(DESTDIR)$(PDLIBDIR)/$(lib.name)
+pdtrio.record = pdtrio.installed/$(firstword $(shell printf '%s' '$(pdtrio.folder)' | cksum))-$(extension).txt
+pdtrio.installed = $(pdtrio.binaries) $(notdir $(datafiles)) $(foreach d,$(datadirs),$(wildcard $(d)/*))
+pdtrio.record.files = sh packaging/install-record.sh "$(pdtrio.record)" files "$(pdtrio.folder)" \
+	$(foreach f,$(pdtrio.installed),"$(pdtrio.folder)/$(f)")
 install install-executables install-datafiles install-datadirs: pdtrio.installcheck
 pdtrio.installcheck: all
 	@for b in $(pdtrio.binaries); do \
 		$(STRIP) $(stripflags) -o pdtrio.stripped "$$b" || { rm -f pdtrio.stripped; \
 			echo "$$b does not strip with $(STRIP): nothing installed" >&2; exit 1; }; \
 	done; rm -f pdtrio.stripped
+	@sh packaging/install-record.sh "$(pdtrio.record)" folders "$(pdtrio.folder)"
+	@$(pdtrio.record.files)
 
-# Uninstall this float size's (and platform's) binaries from PDLIBDIR/pdtrio; a help patch
-# goes with the last binary of its object there, the README, LICENSE and pictures with the
-# last binary of any.
+# Uninstall what the install of this float size (and platform) recorded (packaging/uninstall.sh,
+# as CMake's uninstall does): its binaries; a help patch with the last binary of its object
+# there, the README, LICENSE and pictures with the last binary of any; then the folders the
+# install made, once empty. Without a record (an install by an older Makefile), the same
+# files, and the library folder once empty.
 uninstall:
-	@d="$(DESTDIR)$(PDLIBDIR)/$(lib.name)"; \
-	[ -d "$$d" ] || { echo "nothing installed in $$d"; exit 0; }; \
-	echo "uninstalling $(pdtrio.binaries) from $$d"; \
-	for b in $(pdtrio.binaries); do rm -f "$$d/$$b"; done; \
-	left=; for c in $(pdtrio.classes); do \
-		if ls "$$d/$$c".* >/dev/null 2>&1; then left="$$left $$c"; else rm -f "$$d/$$c-help.pd"; fi; \
-	done; \
-	if [ -n "$$left" ]; then echo "keeping the shared files: the binaries of$$left are still there"; \
-	else rm -f "$$d/README.md" "$$d/LICENSE" $(foreach f,$(foreach d,$(datadirs),$(wildcard $(d)/*)),"$$d/$(f)"); \
-		for sub in $(datadirs); do rmdir "$$d/$$sub" 2>/dev/null || true; done; \
-		rmdir "$$d" 2>/dev/null || echo "$$d holds other files: kept"; fi
+	@if [ ! -f "$(pdtrio.record)" ] && [ -d "$(pdtrio.folder)" ]; then $(pdtrio.record.files); fi
+	@sh packaging/uninstall.sh "$(pdtrio.record)" $(pdtrio.classes)
 
 # Clean removes the binaries of both float sizes, under every extension of the table.
 clean: pdtrio.clean

@@ -42,21 +42,3 @@ file(WRITE ${CMAKE_BINARY_DIR}/CMakeFiles/run-on-target
   "exec ${_words}\"$@\"\n")
 file(COPY ${CMAKE_BINARY_DIR}/CMakeFiles/run-on-target DESTINATION ${CMAKE_BINARY_DIR}
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
-# pdrun_test(name SCRIPT EXPECTED [STATUS n] [ERROR line] [OPTIONS "opts"] [STDIN]): runs the
-# pdrun program on a script from the script's directory (with OPTIONS before it; with STDIN
-# fed to pdrun -) and compares its stdout with the EXPECTED transcript file, its exit status
-# with n (default 0) and its stderr with the ERROR line (default: nothing).
-function(pdrun_test name script expected)
-  cmake_parse_arguments(arg "STDIN" "STATUS;ERROR;OPTIONS" "" ${ARGN})
-  if(NOT DEFINED arg_STATUS)
-    set(arg_STATUS 0)
-  endif()
-  set(extra_args -DOPTIONS=${arg_OPTIONS} -DSTDIN=${arg_STDIN})
-  if(DEFINED arg_ERROR)
-    list(APPEND extra_args "-DERROR=${arg_ERROR}")
-  endif()
-  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DRUN=${PDTRIO_RUN} -DPDRUN=$<TARGET_FILE:pdrun> -DSCRIPT=${script}
-    -DEXPECTED=${expected} -DSTATUS=${arg_STATUS} ${extra_args}
-    -P ${CMAKE_SOURCE_DIR}/tests/common/pdrun_check.cmake)
-endfunction()

@@ -4,7 +4,7 @@
    that each peak is the one the test suite's statement of the formulas computes. */
 #include "fuzz_support.h"
 #include "spectra.h"
-#include "zarvel_support.h"
+#include "zarvel_reference.h"
 
 #include <limits.h>
 #include <math.h>

@@ -27,6 +27,19 @@ size_t tembril_dirlength(const char *path);
    stays protected, although replacing it would need only its directory. */
 bool tembril_findtarget(const char *path, char *target, int *mode);
 
+/* Gives the file of fd the owner and group of target, the file it is to replace, as far as
+   the system lets this process: a failure leaves the saver's own, which is no reason to lose
+   the save. */
+void tembril_keepowner(int fd, const char *target);
+
+/* Whether opening name for reading could wait for another program: name exists and is
+   neither a regular file nor a directory (a FIFO, a device, a socket), links followed. */
+bool tembril_mayblock(const char *name);
+
+/* Whether fd is open on a regular file: anything else is not read as a table, since a FIFO or
+   a device can keep a read waiting without end. */
+bool tembril_isregular(int fd);
+
 /* Something that differs between two writes, to start the temporary names from. */
 unsigned long long tembril_tempseed(void);
 

@@ -70,6 +70,22 @@ int tembril_opennew(const char *name)
     return _wopen(wide, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 
+/* A new file takes the permissions its folder hands down, and belongs to the saver. */
+void tembril_keepowner(int, const char *)
+{
+}
+
+/* Nothing waits in an open here: a pipe without its server fails at once. */
+bool tembril_mayblock(const char *)
+{
+    return false;
+}
+
+bool tembril_isregular(int fd)
+{
+    return GetFileType((HANDLE)_get_osfhandle(fd)) == FILE_TYPE_DISK;
+}
+
 bool tembril_writeall(int fd, const char *data, size_t n)
 {
     while (n > 0) {

@@ -8,7 +8,7 @@
 # (the whole README with its pictures), unchanged
 # (makefile_test.sh builds from it).
 # For macOS the binaries are checked by bincheck (SHIP_LOAD) instead, never loaded. STRIP_OPTIONS
-# in the environment are what stripping takes (--strip-unneeded by default).
+# in the environment are how the install strips (--strip-unneeded by default).
 # usage: deken_test.sh CMAKE SOURCE_DIR BUILD_DIR LIBRARY VERSION ARCH EXTENSION FLOATSIZE STRIP SHIP_LOAD OBJECT...
 set -eu
 . "$(dirname "$0")/common.sh"
@@ -45,7 +45,7 @@ for n; do
     echo "$n$tab$d"
 done >"$out/expected.txt"
 
-package "$arch" -DEXTENSION="$ext" -DBUILD_DIR="$build" -DSTRIP="$strip" -DSTRIP_OPTIONS="${STRIP_OPTIONS:---strip-unneeded}"
+package "$arch" -DBUILD_DIR="$build"
 folder=$out/$arch/$lib
 library_files "$src" "$ext" "$@" | check_tree "$folder" "the $arch package's $lib/"
 mkdir "$out/stripped"
@@ -73,7 +73,7 @@ fi
 
 package Sources
 (cd "$src" && {
-    echo README.md; echo LICENSE; echo Makefile; ls packaging/*.txt packaging/*.mk packaging/*.sed
+    echo README.md; echo LICENSE; echo Makefile; ls packaging/*.txt packaging/*.mk packaging/*.sed packaging/*.sh
     find doc -type f
     ls host/*.h
     for n; do ls "$n"/*.cpp "$n"/*.h "$n/$n-help.pd" 2>/dev/null || true; done

@@ -5,7 +5,7 @@
 
 #include "host_fixture.h"
 #include "hostsim.h"
-#include "spectra.h"
+#include "zarvel_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -13,26 +13,6 @@
 #include <vector>
 
 namespace zarvel_test {
-
-/* The bins of an N-point transform: real and imaginary parts, N of each. */
-struct Spectrum {
-    int n;
-    std::vector<float> re, im;
-    explicit Spectrum(int points) : n(points), re(points, 0.0f), im(points, 0.0f) {}
-};
-
-using Sinusoid = spectra::Sinusoid; /* amp * cos(2 pi bin t / N + phase) */
-
-/* Unnormalised forward DFT of a sum of sinusoids (spectra.h), rounded to float per bin. */
-Spectrum dft_of(int n, const std::vector<Sinusoid> &parts);
-
-/* What the two result arrays should hold after the peak finder ran. */
-struct Slots {
-    std::vector<float> freq, amp;
-};
-
-/* The peak-picking formulas evaluated step by step, as a second opinion on every bit. */
-Slots expected_peaks(const Spectrum &s, int npeak, float sr);
 
 /* A zarvel instance "z" on a fresh host; checks after each test that the plug-in made no
    heap allocation and that the host saw no misuse. */
