@@ -1,7 +1,9 @@
 # hostsim/README.md's list of the host API, held against m_pd.h and against the host as
 # built: every name the header declares EXTERN is listed once, as provided or not provided,
 # and the headless host's object files define the provided ones and none of the others.
-#   cmake -DHEADER=m_pd.h -DREADME=README.md -DNM=nm -DOBJECTS="a.o|b.o" -P api_list.cmake
+#   cmake -DHEADER=m_pd.h -DREADME=README.md -DNM=nm -DOBJECTS="a.o|b.o" [-DSYMBOL_PREFIX=_] -P api_list.cmake
+# SYMBOL_PREFIX: what the target's object files put before a C name (an underscore on 32-bit
+# Windows and on macOS).
 cmake_policy(SET CMP0057 NEW) # if(... IN_LIST ...)
 
 # The header's declarations, without comments and preprocessor lines; ';' and brackets,
@@ -79,6 +81,9 @@ foreach(object ${objects})
   foreach(entry ${entries})
     string(REGEX MATCH "[A-Za-z_0-9]+ " name "${entry}")
     string(STRIP "${name}" name)
+    if(SYMBOL_PREFIX AND name MATCHES "^${SYMBOL_PREFIX}(.+)$")
+      set(name ${CMAKE_MATCH_1})
+    endif()
     list(APPEND defined ${name})
   endforeach()
 endforeach()
