@@ -28,8 +28,8 @@ macro(target_table_read table)
     endforeach()
     list(POP_FRONT _line _preset TARGET_${_preset}_TOOLCHAIN TARGET_${_preset}_RUN)
     set(TARGET_${_preset}_LOOKS ${_line})
-    if(NOT TARGET_${_preset}_RUN MATCHES "^(native|qemu|wine|check)$")
-      message(FATAL_ERROR "${table}: ${_preset} runs its suite by native, qemu, wine or check, "
+    if(NOT TARGET_${_preset}_RUN MATCHES "^(native|qemu|wine|check|binaries)$")
+      message(FATAL_ERROR "${table}: ${_preset} runs its suite by native, qemu, wine, check or binaries, "
               "not ${TARGET_${_preset}_RUN}")
     endif()
   endforeach()

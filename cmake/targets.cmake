@@ -14,7 +14,7 @@ if(NOT PD_FLOATSIZE STREQUAL "32" AND NOT PD_FLOATSIZE STREQUAL "64")
 endif()
 
 # The row of this system, CPU and float size: its extension, deken name, the way its suite
-# runs (PDTRIO_RUNNER: native, qemu, wine or check) and the extensions the host tries.
+# runs (PDTRIO_RUNNER: native, qemu, wine, check or binaries) and the extensions the host tries.
 target_table_cpu("${CMAKE_SYSTEM_PROCESSOR}" PD_CPU)
 foreach(_preset IN LISTS TARGET_ROWS)
   if(TARGET_${_preset}_SYSTEM STREQUAL CMAKE_SYSTEM_NAME AND TARGET_${_preset}_CPU STREQUAL PD_CPU
@@ -34,7 +34,7 @@ endif()
 if(PDTRIO_RUNNER MATCHES "^(qemu|wine)$" AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "the target table runs this target's suite under ${PDTRIO_RUNNER}: "
           "its toolchain file sets no CMAKE_CROSSCOMPILING_EMULATOR")
-elseif(PDTRIO_RUNNER MATCHES "^(native|check)$" AND CMAKE_CROSSCOMPILING_EMULATOR)
+elseif(PDTRIO_RUNNER MATCHES "^(native|check|binaries)$" AND CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "the target table runs this target's suite ${PDTRIO_RUNNER}, "
           "but its toolchain file sets an emulator")
 endif()
