@@ -1,7 +1,7 @@
-# Makefile for pd-lib-builder: builds the pdtrio library (vorlix, tembril, zarvel) the way Pd
-# externals are usually built. Without pd-lib-builder, built-in rules build the same on Linux.
+# Makefile for pd-lib-builder: builds the pdtrio library (the objects of packaging/objects.txt)
+# the way Pd externals are usually built. Without pd-lib-builder, built-in rules build the same on Linux.
 #
-#   make                                   build the three objects (NAME.pd_linux)
+#   make                                   build the objects (NAME.pd_linux)
 #   make floatsize=64                      for a double-precision Pd (NAME.linux-amd64-64.so)
 #   make install [floatsize=64] [PDLIBDIR="$HOME/.local/lib/pd/extra"] [DESTDIR=...]
 #                                          copy them, stripped, with the help patches, the
@@ -11,8 +11,9 @@
 #   make uninstall [floatsize=64] [PDLIBDIR=...] [DESTDIR=...]
 #                                          remove that float size's binaries from there, and
 #                                          the shared files once no binaries are left
-#   make PLATFORM=aarch64-linux-gnu        cross-build for arm64 (arm-linux-gnueabihf: armv7),
-#                                          NAME.linux-arm64-64.so (-armv7-) with floatsize=64
+#   make PLATFORM=TRIPLET                  cross-build with the compiler TRIPLET-gcc, as
+#                                          aarch64-linux-gnu or arm-linux-gnueabihf, its
+#                                          binaries named as packaging/targets.txt says
 #   make PDLIBBUILDER_DIR=/path/to/pd-lib-builder   (default /usr/share/pd-lib-builder)
 #
 # Both float sizes and every PLATFORM can be built and installed one after the other in any
@@ -20,41 +21,35 @@
 
 lib.name = pdtrio
 
-# vorlix and zarvel are one source file each, named after the class; tembril is several,
-# the same on every system (each system file compiles to nothing on the others).
-class.sources = vorlix/vorlix.cpp zarvel/zarvel.cpp
-tembril.class.sources = tembril/tembril.cpp tembril/tembril_file.cpp tembril/tembril_number.cpp \
-	tembril/tembril_random.cpp tembril/tembril_posix.cpp tembril/tembril_win32.cpp
-# Every source and class, for the rules of our own below.
-pdtrio.sources = $(class.sources) $(tembril.class.sources)
-pdtrio.classes = vorlix tembril zarvel
+# The objects, their sources and the flags that matter come from the tables the CMake build
+# reads too: packaging/objects.txt (each class NAME, built from its sources in NAME/, as
+# NAME.class.sources) and packaging/flags.txt. The host header comes through host/pdhost.h.
+pdtrio.table.objects = packaging/objects.txt
+pdtrio.table.flags = packaging/flags.txt
+pdtrio.classes := $(shell awk '$$1 == "object" { print $$2 }' $(pdtrio.table.objects))
+$(foreach c,$(pdtrio.classes),$(eval $(c).class.sources := $(shell awk -v c=$(c) \
+	'$$1 == "object" && $$2 == c { for (i = 4; i <= NF; i++) printf "%s/%s ", c, $$i }' $(pdtrio.table.objects))))
+pdtrio.sources = $(foreach c,$(pdtrio.classes),$($(c).class.sources))
+pdtrio.flags = $(shell awk '$$1 == "$(1)" { for (i = 2; i <= NF; i++) printf "%s ", $$i }' $(pdtrio.table.flags))
+# The 32bit row where the compiler's pointers have 4 bytes (CC as pd-lib-builder sets it).
+pdtrio.32bit = $(filter 4,$(shell echo __SIZEOF_POINTER__ | $(CC) -E -P -x c - 2>/dev/null))
+cflags = -Ihost -std=c++17 $(call pdtrio.flags,every) $(call pdtrio.flags,plugin) \
+	$(if $(pdtrio.32bit),$(call pdtrio.flags,32bit))
 
 # The README installed is the one for Pd users, made from the marked parts of README.md.
-datafiles = vorlix/vorlix-help.pd tembril/tembril-help.pd zarvel/zarvel-help.pd \
-	pdtrio.readme/README.md LICENSE
+datafiles = $(foreach c,$(pdtrio.classes),$(c)/$(c)-help.pd) pdtrio.readme/README.md LICENSE
 # The pictures the README shows, into PDLIBDIR/pdtrio/doc/.
 datadirs = doc
-
-# The flags that matter: the host header comes through host/pdhost.h; only the setup
-# functions and tembril_clear are exported; no exceptions or RTTI, so nothing needs
-# libstdc++ at run time; no floating-point contraction, so every platform rounds as the
-# objects say. Pd's method types take no arguments, so every method is cast to them when
-# registered: -Wcast-function-type would warn about each of those casts.
-cflags = -Ihost -std=c++17 -fvisibility=hidden -fvisibility-inlines-hidden \
-	-fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables \
-	-ffp-contract=off -Wno-cast-function-type
-# 64-bit file offsets on 32-bit targets too (armv7), as the CMake build has them.
-cflags += -D_FILE_OFFSET_BITS=64
 
 # The target's CPU as Pd names it and its binaries' extension come from packaging/targets.txt,
 # the table the CMake build reads too: $(call pdtrio.extension,SYSTEM,FLOATSIZE) for the CPU
 # of target.arch, the machine pd-lib-builder (or packaging/linux-rules.mk) finds for CC.
-pdtrio.table = packaging/targets.txt
+pdtrio.table.targets = packaging/targets.txt
 pdtrio.cpu = $(shell awk -v m="$(target.arch)" '$$1 == "machine" { p = $$2; gsub(/\*/, ".*", p); \
-	if (tolower(m) ~ ("^" p "$$")) { print $$3; exit } }' $(pdtrio.table))
+	if (tolower(m) ~ ("^" p "$$")) { print $$3; exit } }' $(pdtrio.table.targets))
 pdtrio.extension = $(or $(shell awk '$$1 == "target" && $$2 == "$(1)" && $$3 == "$(pdtrio.cpu)" && \
-	$$4 == "$(2)" { print substr($$5, 2) }' $(pdtrio.table)), \
-	$(error $(pdtrio.table) has no row for $(1) $(target.arch) with $(2)-bit floats))
+	$$4 == "$(2)" { print substr($$5, 2) }' $(pdtrio.table.targets)), \
+	$(error $(pdtrio.table.targets) has no row for $(1) $(target.arch) with $(2)-bit floats))
 
 # A double-precision Pd needs the objects compiled with 64-bit t_float, and looks for them
 # under their own extension, named after the system and CPU. pd-lib-builder 0.6 knows
@@ -67,10 +62,9 @@ else ifneq ($(floatsize),32)
 $(error floatsize must be 32 or 64, not $(floatsize))
 endif
 
-# pd-lib-builder links C++ objects with the C++ driver and -lstdc++; as-needed drops it,
-# since the objects use none of it.
+# pd-lib-builder links C++ objects with the C++ driver and -lstdc++: the link flags drop it.
 ifeq ($(shell uname -s),Linux)
-ldflags = -Wl,--as-needed
+ldflags = $(call pdtrio.flags,link)
 endif
 
 # pd-lib-builder optimises with -ffast-math by default, which would break the objects'
@@ -80,15 +74,17 @@ ifneq ($(origin CFLAGS),command line)
 override CFLAGS = $(warn.flags) -O2 $(filter-out -ffast-math,$(optimization.flags)) $(arch.c.flags)
 endif
 
-# Installed binaries carry no debug information or local symbols; the exports stay.
-stripflags = --strip-unneeded
+# Where and how the library installs, as CMake's install does: packaging/install.txt.
+pdtrio.table.install = packaging/install.txt
+pdtrio.install = $(shell awk '$$1 == "$(1)" { for (i = 2; i <= NF; i++) printf "%s ", $$i }' $(pdtrio.table.install))
+stripflags = $(call pdtrio.install,strip)
 
 # On Linux the library goes where CMake's install puts it without a prefix, into the
 # home folder of whoever installs, unless PDLIBDIR says otherwise (pd-lib-builder's own
 # default, /usr/local/lib/pd-externals, needs root). Other systems keep pd-lib-builder's.
 ifeq ($(shell uname -s)$(findstring mingw,$(PLATFORM))$(findstring darwin,$(PLATFORM)),Linux)
 ifneq ($(HOME),)
-PDLIBDIR ?= $(HOME)/.local/lib/pd/extra
+PDLIBDIR ?= $(HOME)/$(strip $(call pdtrio.install,home))/$(strip $(call pdtrio.install,libdir))
 endif
 endif
 
@@ -118,34 +114,37 @@ pdtrio.readme/README.md: README.md packaging/user-readme.sed
 	sed -n -f packaging/user-readme.sed README.md >$@
 
 # Install all or nothing: every binary must strip with this platform's strip (a binary of
-# another platform would not) before anything is copied.
+# another platform would not) before anything is copied. Then the install is recorded, as
+# CMake's is (packaging/install-record.sh): the folders it is about to make and the files it
+# puts there, in pdtrio.installed/, one record per library folder and extension, which
+# uninstall reads.
+pdtrio.folder = $(DESTDIR)$(PDLIBDIR)/$(lib.name)
+pdtrio.record = pdtrio.installed/$(firstword $(shell printf '%s' '$(pdtrio.folder)' | cksum))-$(extension).txt
+pdtrio.installed = $(pdtrio.binaries) $(notdir $(datafiles)) $(foreach d,$(datadirs),$(wildcard $(d)/*))
+pdtrio.record.files = sh packaging/install-record.sh "$(pdtrio.record)" files "$(pdtrio.folder)" \
+	$(foreach f,$(pdtrio.installed),"$(pdtrio.folder)/$(f)")
 install install-executables install-datafiles install-datadirs: pdtrio.installcheck
 pdtrio.installcheck: all
 	@for b in $(pdtrio.binaries); do \
 		$(STRIP) $(stripflags) -o pdtrio.stripped "$$b" || { rm -f pdtrio.stripped; \
 			echo "$$b does not strip with $(STRIP): nothing installed" >&2; exit 1; }; \
 	done; rm -f pdtrio.stripped
+	@sh packaging/install-record.sh "$(pdtrio.record)" folders "$(pdtrio.folder)"
+	@$(pdtrio.record.files)
 
-# Uninstall this float size's (and platform's) binaries from PDLIBDIR/pdtrio; a help patch
-# goes with the last binary of its object there, the README, LICENSE and pictures with the
-# last binary of any.
+# Uninstall what the install of this float size (and platform) recorded (packaging/uninstall.sh,
+# as CMake's uninstall does): its binaries; a help patch with the last binary of its object
+# there, the README, LICENSE and pictures with the last binary of any; then the folders the
+# install made, once empty. Without a record (an install by an older Makefile), the same
+# files, and the library folder once empty.
 uninstall:
-	@d="$(DESTDIR)$(PDLIBDIR)/$(lib.name)"; \
-	[ -d "$$d" ] || { echo "nothing installed in $$d"; exit 0; }; \
-	echo "uninstalling $(pdtrio.binaries) from $$d"; \
-	for b in $(pdtrio.binaries); do rm -f "$$d/$$b"; done; \
-	left=; for c in $(pdtrio.classes); do \
-		if ls "$$d/$$c".* >/dev/null 2>&1; then left="$$left $$c"; else rm -f "$$d/$$c-help.pd"; fi; \
-	done; \
-	if [ -n "$$left" ]; then echo "keeping the shared files: the binaries of$$left are still there"; \
-	else rm -f "$$d/README.md" "$$d/LICENSE" $(foreach f,$(foreach d,$(datadirs),$(wildcard $(d)/*)),"$$d/$(f)"); \
-		for sub in $(datadirs); do rmdir "$$d/$$sub" 2>/dev/null || true; done; \
-		rmdir "$$d" 2>/dev/null || echo "$$d holds other files: kept"; fi
+	@if [ ! -f "$(pdtrio.record)" ] && [ -d "$(pdtrio.folder)" ]; then $(pdtrio.record.files); fi
+	@sh packaging/uninstall.sh "$(pdtrio.record)" $(pdtrio.classes)
 
 # Clean removes the binaries of both float sizes, under every extension of the table.
 clean: pdtrio.clean
 pdtrio.clean:
 	rm -rf pdtrio.target pdtrio.readme $(pdtrio.objects) $(foreach c,$(pdtrio.classes), \
-		$(addprefix $(c),$(sort $(shell awk '$$1 == "target" { print $$5 }' $(pdtrio.table)))))
+		$(addprefix $(c),$(sort $(shell awk '$$1 == "target" { print $$5 }' $(pdtrio.table.targets)))))
 
 .PHONY: pdtrio.force pdtrio.clean pdtrio.installcheck uninstall

@@ -14,16 +14,18 @@ esac
 # The test command also installs GoogleTest for the suite, Google Benchmark and FFTW for the
 # benchmarks, pd-lib-builder, which the Makefile tests build with (they skip that where it is
 # missing), and what the sanitizer, valgrind and fuzzing stages need (tools/prove.sh, which
-# .ci/run runs after it); it does not run those stages. It also builds for Windows and runs
-# the whole suite there under wine (MinGW-w64 cross build).
+# .ci/run runs after it); it does not run those stages. It builds and tests every target of
+# packaging/targets.txt: the Debian packages of each one's toolchain are named in its
+# toolchain file ("# Debian packages: ..."), and GoogleTest's sources serve every cross build.
+table=packaging/targets.txt
 pkgs="puredata-dev cmake g++ make"
-[ "$what" = test ] && pkgs="$pkgs libgtest-dev libbenchmark-dev libfftw3-dev pkg-config"
-[ "$what" = test ] && pkgs="$pkgs pd-lib-builder clang-14 libclang-rt-14-dev llvm-14 valgrind python3"
-# ... and cross-builds the suite for ARM (Debian's cross compilers, GoogleTest from its sources)
-# and runs it there under qemu-user.
-[ "$what" = test ] && pkgs="$pkgs g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user googletest"
-# ... and for Windows amd64 (MinGW-w64), whose suite it runs under wine.
-[ "$what" = test ] && pkgs="$pkgs g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64"
+if [ "$what" = test ]; then
+  pkgs="$pkgs libgtest-dev libbenchmark-dev libfftw3-dev pkg-config"
+  pkgs="$pkgs pd-lib-builder clang-14 libclang-rt-14-dev llvm-14 valgrind python3 googletest"
+  for toolchain in $(awk '$1 == "target" && $8 != "-" { print $8 }' "$table" | sort -u); do
+    pkgs="$pkgs $(sed -n 's/^# Debian packages: //p' "cmake/toolchains/$toolchain.cmake")"
+  done
+fi
 need=""
 for pkg in $pkgs; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
@@ -33,8 +35,10 @@ if [ -n "$need" ]; then
     echo "missing packages:$need (run as root, or install them)" >&2
     exit 1
   fi
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $need
+  # Another install (unattended upgrades on a fresh machine) may hold the package manager's
+  # lock: wait for it, up to a quarter of an hour, rather than fail at once.
+  apt-get -o DPkg::Lock::Timeout=900 update
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends $need
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -53,7 +57,7 @@ wine_ctest() {
 # The wine processes of the Windows suites (a wine server per prefix, and what it still runs)
 # must not outlive this command: each prefix's server is killed when it ends, however it ends.
 stop_wine() {
-  for prefix in build-win*/wineprefix; do
+  for prefix in build*/wineprefix; do
     [ -f "$prefix/system.reg" ] && command -v wineserver >/dev/null || continue
     WINEPREFIX="$PWD/$prefix" wineserver -k 2>/dev/null || true
     WINEPREFIX="$PWD/$prefix" wineserver -w 2>/dev/null || true
@@ -82,36 +86,19 @@ case "$what" in
     done
     ;;
   test)
-    # amd64 with 32-bit floats, then 64-bit floats, whose numbers are also compared with
-    # those of build/. Then the same suite cross-built for arm64 and armv7,
-    # each for 32- and 64-bit floats, and run under qemu-user; every number and transcript
-    # compared with this machine's build of the same float size (build/ or build-64/), the
-    # double-precision build's also with the target's single-precision one.
-    for preset in native native-64 arm64 arm64-64 armv7 armv7-64; do
-      configure_and_build $preset
-      ctest --preset $preset -j "$jobs"
-    done
-    # Windows amd64, both float sizes: the plug-ins loaded by the headless host as pd.dll,
-    # every test under wine (a prefix inside each build folder); numbers and transcripts
-    # compared with this machine's build of the same float size.
-    for preset in win win-64; do
-      configure_and_build $preset
-      wine_ctest $preset
-    done
-    # The demos under wine, each from a copy in a scratch folder as above: their transcripts
-    # and the files they write beside themselves, byte for byte those of Linux.
-    scratch=$(mktemp -d)
-    for script in demo/*; do
-      [ -f "$script" ] || continue
-      name=$(basename "$script")
-      mkdir "$scratch/linux-$name" "$scratch/windows-$name"
-      cp "$script" "$scratch/linux-$name/"
-      cp "$script" "$scratch/windows-$name/"
-      build/cli/pdrun "$scratch/linux-$name/$name" >"$scratch/linux-$name.out"
-      tools/wine-run.sh build-win/cli/pdrun.exe "$scratch/windows-$name/$name" >"$scratch/windows-$name.out"
-      cmp "$scratch/linux-$name.out" "$scratch/windows-$name.out" || { echo "$script: Windows transcript differs" >&2; exit 1; }
-      diff -r "$scratch/linux-$name" "$scratch/windows-$name" || { echo "$script: Windows wrote other files" >&2; exit 1; }
-      echo "== $script: the same transcript and files on Linux and Windows ($(wc -l <"$scratch/linux-$name.out") lines)"
+    # Every target of the table, in its order (each after the builds it is compared with):
+    # the build machine's own with 32- and 64-bit floats, then each cross build, whose numbers
+    # and transcripts (of the demos too, and the files they write) are compared with the build
+    # machine's of the same float size, a 64-bit-float build's also with its 32-bit one.
+    # A suite under wine gets the second chance wine_ctest gives.
+    for row in $(awk '$1 == "target" { print $7 ":" $9 }' "$table"); do
+      preset=${row%%:*}
+      configure_and_build "$preset"
+      if [ "${row#*:}" = wine ]; then
+        wine_ctest "$preset"
+      else
+        ctest --preset "$preset" -j "$jobs"
+      fi
     done
     ;;
 esac

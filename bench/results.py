@@ -109,6 +109,33 @@ def tembril_memory(paths):
     return None
 
 
+def pdrun_costs(paths):
+    """The figures of bench/pdrun_bench.py, if one of the paths holds them."""
+    for path in paths:
+        with open(path) as f:
+            data = json.load(f)
+        if 'slide' in data and 'spectrum' in data:
+            return data
+    return None
+
+
+def pdrun_lines(costs):
+    """The section on pdrun's own memory and time."""
+    lines = ['', 'pdrun\'s own costs, each in a pdrun of its own (the whole process, as GNU time reports it; the '
+             'transcript to /dev/null):', '', '| run | peak resident size | CPU time |', '|---|---|---|']
+    for s in costs['slide']:
+        lines.append('| 48 voices sliding, advanced %d ms (%d transcript lines) | %d kB | %.2f s |'
+                     % (s['ms'], s['lines'], s['kb'], s['seconds']))
+    for s in costs['spectrum']:
+        lines.append('| `spectrum` of %d points, three sinusoids | %d kB | %.2f s |' % (s['n'], s['kb'], s['seconds']))
+    lines += ['', 'Each transcript line is printed the moment the host records it and then forgotten, so a run\'s '
+              'memory is the same however long its transcript; before, every line was kept to the end, and the '
+              'run of 1,000,000 ms peaked at 903672 kB. The spectrum is the exact DFT of the sampled sinusoids in '
+              'closed form, a few sines per bin and sinusoid at any size; before, a size that was not a power of '
+              'two took a direct sum of N * N steps: 4.12 s for 40000 points, 3.99 s for 40001.']
+    return lines
+
+
 def show_bytes(n):
     return '%g GB' % (n / 2 ** 30) if n >= 2 ** 30 else '%g MB' % (n / 2 ** 20)
 
@@ -209,6 +236,9 @@ def main(out, paths):
                   'so its memory is the same whatever a file holds. With glibc\'s `fscanf`, which tembril read with '
                   'before, the run of 1 GB of digits peaked at 1052372 kB: `fscanf` '
                   'buffers a whole number on the heap.']
+    costs = pdrun_costs(paths)
+    if costs:
+        lines += pdrun_lines(costs)
     if missing:
         lines += ['', 'Not measured in this run: ' + '; '.join(missing) + '.']
     with open(out, 'w') as f:

@@ -7,7 +7,6 @@ set -eu
 cd "$(dirname "$0")/.."
 build=build
 reps=${BENCH_REPETITIONS:-15}
-programs="vorlix tembril zarvel"
 
 # The benchmarks come with the tests, which the native preset turns back on where
 # ./build.sh demo turned them off.
@@ -17,13 +16,17 @@ cmake --build --preset bench -j "$(nproc 2>/dev/null || echo 2)"
 out=$build/bench-results
 rm -rf "$out"
 mkdir -p "$out"
-for p in $programs; do
+# every benchmark program of the build, one per object that has a folder in bench/
+for bench in "$build"/bench/*/*_bench; do
+    p=$(basename "$bench" _bench)
     echo "== ${p}_bench"
-    "$build/bench/$p/${p}_bench" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+    "$bench" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
         --benchmark_min_time=0.1 --benchmark_report_aggregates_only=true \
         --benchmark_out="$out/${p}_bench.json" --benchmark_out_format=json
 done
 # tembril's read, its peak memory on an ordinary file and on 1 GB of digits
 python3 bench/tembril_memory.py "$build/cli/pdrun" "$out/tembril_memory.json"
+# pdrun's own: the memory of a long run, the time of large spectra
+python3 bench/pdrun_bench.py "$build/cli/pdrun" "$out/pdrun_bench.json"
 python3 bench/results.py bench/RESULTS.md "$out"/*.json
 echo "wrote bench/RESULTS.md"

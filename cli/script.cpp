@@ -3,6 +3,7 @@
 #include "pdscript.h"
 
 #include "hostsim.h"
+#include "spectra.h"
 
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -63,30 +65,38 @@ const double MAX_MS = 9007199254740992.0 / hostsim::TIME_UNITS_PER_MS;
 
 struct Runner {
     std::string dir, name;
-    pdscript::LineFn out;
-    pdscript::Result result{{}, "", 0, {}};
+    pdscript::LineFn out, errors_out;
+    pdscript::Result result;
     std::string error; /* set by a command that finds its line malformed */
     int lineno = 0; /* the script line running */
     bool leave_events = false; /* a session's: the events stay on the host for the caller */
     bool ticks = false; /* messages wait for the next DSP tick boundary */
     double script_ms = 0; /* with ticks on: the script's own time, which messages wait from */
+    std::map<std::string, int> not_created; /* instance names whose create failed, with its line */
+    const char *command = ""; /* the command running, for the lines that name it */
+    bool skipped = false; /* the line named an instance that was not created, and was not run */
 
+    /* A line goes to the caller's sink as it is made, or is kept in the result. */
     void emit(const std::string &line)
     {
-        result.transcript.push_back(line);
-        if (out) out(line);
+        if (out) out(line, lineno);
+        else result.transcript.push_back(line);
     }
-    /* Each error line is also kept with the script line that caused it. */
+    /* Each error line is also counted, with the script line that caused it. */
+    void take(const hostsim::Event &e)
+    {
+        std::string text = hostsim::format_event(e);
+        if (e.kind == hostsim::Kind::Error || e.kind == hostsim::Kind::ObjectError || e.kind == hostsim::Kind::HostError) {
+            result.error_lines++;
+            if (errors_out) errors_out(where() + text, lineno);
+            else result.errors.push_back(where() + text);
+        }
+        emit(text);
+    }
     void flush()
     {
         if (leave_events) return;
-        for (const hostsim::Event &e : hostsim::take_events()) {
-            std::string text = hostsim::format_event(e);
-            if (e.kind == hostsim::Kind::Error || e.kind == hostsim::Kind::ObjectError ||
-                e.kind == hostsim::Kind::HostError)
-                result.errors.push_back(where() + text);
-            emit(text);
-        }
+        for (const hostsim::Event &e : hostsim::take_events()) take(e);
     }
     std::string where() const
     {
@@ -102,10 +112,11 @@ struct Runner {
         return p.empty() || p[0] == '/' || dir.empty() ? p : dir + "/" + p;
     }
 
-    /* A number the script itself takes (a time, a count, a rate): finite. */
+    /* A number the script itself takes (a time, a count, a rate): finite, so #nan, #inf
+       and #-inf are numbers out of range here, as 1e400 is. */
     bool number(const std::string &tok, double &v)
     {
-        if (!hostsim::number_word(tok, v) || tok[0] == '#') return fail("bad number '" + tok + "'");
+        if (!hostsim::number_word(tok, v)) return fail("bad number '" + tok + "'");
         return std::isfinite(v) || fail("number '" + tok + "' is out of range");
     }
     /* A number word handed to the plug-ins: #nan, #inf and #-inf (the number words that
@@ -122,10 +133,28 @@ struct Runner {
         v = (long)d;
         return true;
     }
+    /* An error line of the script's own, counted and kept with its script line as the
+       host's are. */
+    void error_line(const std::string &text)
+    {
+        char ms[32];
+        snprintf(ms, sizeof ms, "%.12g", hostsim::now_ms());
+        std::string line = std::string(ms) + " - error: " + text;
+        result.error_lines++;
+        if (errors_out) errors_out(where() + line, lineno);
+        else result.errors.push_back(where() + line);
+        emit(line);
+    }
+    /* A name whose create failed is no malformed line: the line is skipped with an error. */
     bool instance(const std::string &who, t_pd *&x)
     {
         x = hostsim::find(who);
-        return x || fail("unknown instance '" + who + "'");
+        if (x) return true;
+        auto failed = not_created.find(who);
+        if (failed == not_created.end()) return fail("unknown instance '" + who + "'");
+        error_line(std::string(command) + ": '" + who + "' was not created at line " + std::to_string(failed->second));
+        skipped = true;
+        return false;
     }
     bool array(const std::string &arr)
     {
@@ -161,7 +190,8 @@ struct Runner {
         const std::string &who = l.w[1];
         if (who.find(':') != std::string::npos) return fail("bad instance name '" + who + "'");
         if (hostsim::find(who)) return fail("instance '" + who + "' exists");
-        hostsim::create(l.w[2], l.rest(3), who);
+        if (hostsim::create(l.w[2], l.rest(3), who)) not_created.erase(who);
+        else not_created[who] = lineno;
         return true;
     }
     /* One message of a message box's text: to the instance, or to a receiver name. */
@@ -366,13 +396,23 @@ struct Command {
     const char *usage, *help;
 };
 
+/* Every command: dispatch, the usage its errors give, and pdrun --help, which the README's
+   list of commands repeats word for word (a test compares them). A help text's lines after
+   the first are continuation lines. */
 const Command commands[] = {
     {"create", 2, SIZE_MAX, &Runner::create, "create NAME CLASS [ARGS...]", "make an instance with creation arguments"},
-    {"send", 1, SIZE_MAX, &Runner::send, "send NAME[:INLET] [MESSAGE...]", "message-box text to an inlet (default 0)"},
+    {"send", 1, SIZE_MAX, &Runner::send, "send NAME[:INLET] [MESSAGE...]",
+     "message-box text to an inlet (default 0), as clicking the\n"
+     "box sends it: \"slide 3 500 60\", \"60 80\" (a list), \"60\" (a\n"
+     "float), nothing (a bang); #nan, #inf and #-inf make those\n"
+     "numbers; \"set 60 62, bang\" two messages, in order;\n"
+     "\"1; fx 2\" 1 to the inlet, then 2 to the receiver fx"},
     {"connect", 4, 4, &Runner::connect, "connect A OUTLET B INLET", "A's outlet feeds B's inlet"},
     {"delete", 1, 1, &Runner::remove, "delete NAME", "free the instance, as deleting it from a patch does"},
-    {"ticks", 1, 1, &Runner::tickmode, "ticks on|off", "on: each send waits for the next DSP tick"},
     {"advance", 1, 1, &Runner::advance, "advance MS", "run logical time forward, firing clocks on the way"},
+    {"ticks", 1, 1, &Runner::tickmode, "ticks on|off",
+     "on: each send waits for the next DSP tick (below);\n"
+     "off (the default): sends arrive at once"},
     {"sr", 1, 1, &Runner::sr, "sr HZ", "the sample rate the objects see (default 44100)"},
     {"dir", 1, 1, &Runner::patchdir, "dir PATH", "patch directory for later creates"},
     {"path", 1, 1, &Runner::searchpath, "path PATH", "add a directory to the search path"},
@@ -380,7 +420,8 @@ const Command commands[] = {
     {"fill", 2, SIZE_MAX, &Runner::fill, "fill NAME V0 V1 ...", "set its first values"},
     {"readarray", 2, 2, &Runner::readarray, "readarray NAME FILE", "set its first values from a text file of numbers"},
     {"spectrum", 6, SIZE_MAX, &Runner::spectrum, "spectrum RE IM N BIN AMP PHASE [BIN AMP PHASE ...]",
-     "RE and IM (N points): the DFT of a sum of cosines"},
+     "RE and IM (N points) get the unnormalised forward DFT of\n"
+     "the sum of AMP*cos(2*pi*BIN*t/N + PHASE), t = 0..N-1"},
     {"show", 1, 2, &Runner::show, "show NAME [COUNT]", "print the array (its first COUNT values)"},
     {"echo", 0, SIZE_MAX, &Runner::echo, "echo TEXT", "print TEXT"},
 };
@@ -392,6 +433,7 @@ bool Runner::exec(const Words &l)
         if (l.w[0] != c.name) continue;
         size_t n = l.w.size() - 1;
         if (n < c.min || n > c.max) return fail(std::string("wrong argument count; usage: ") + c.usage);
+        command = c.name;
         return (this->*c.run)(l);
     }
     return fail("unknown command '" + l.w[0] + "'");
@@ -399,15 +441,30 @@ bool Runner::exec(const Words &l)
 
 } // namespace
 
+/* Each command's usage, then its help from column HELP_COLUMN (on a line of its own when the
+   usage is too long), each continuation line at that column. */
 std::string pdscript::commands_help()
 {
+    const size_t HELP_COLUMN = 34;
+    const std::string indent(HELP_COLUMN, ' ');
     std::string text;
     for (const Command &c : commands) {
         std::string usage = std::string("  ") + c.usage;
-        text += usage.size() < 34 ? usage + std::string(34 - usage.size(), ' ') + c.help + "\n"
-                                  : usage + "\n" + std::string(34, ' ') + c.help + "\n";
+        text += usage.size() < HELP_COLUMN ? usage + std::string(HELP_COLUMN - usage.size(), ' ') : usage + "\n" + indent;
+        for (const char *h = c.help; *h; h++) {
+            text += *h;
+            if (*h == '\n') text += indent;
+        }
+        text += "\n";
     }
     return text;
+}
+
+static pdscript::Position position{nullptr, 0};
+
+pdscript::Position pdscript::running()
+{
+    return position;
 }
 
 /* Runs the lines of `text` on the host as it stands, numbering them on from the runner's
@@ -416,12 +473,17 @@ static void run_lines(Runner &r, const std::string &text)
 {
     std::istringstream in(text);
     std::string line;
+    position.script = r.name.c_str();
     while (std::getline(in, line)) {
-        r.lineno++;
+        position.line = ++r.lineno;
         Words l(line);
         if (l.w.empty()) continue;
         bool ok = r.exec(l);
         r.flush();
+        if (!ok && r.skipped) {
+            r.skipped = false;
+            continue;
+        }
         if (!ok) {
             r.result.error = r.where() + r.error;
             r.result.status = 2;
@@ -436,16 +498,41 @@ static void run_lines(Runner &r, const std::string &text)
     r.result.status = hostsim::host_errors() > 0 ? 1 : 0;
 }
 
+void pdscript::spectrum(int n, const std::vector<double> &parts, std::vector<double> &re, std::vector<double> &im)
+{
+    std::vector<spectra::Sinusoid> sines;
+    for (size_t j = 0; j + 2 < parts.size(); j += 3) sines.push_back(spectra::Sinusoid{parts[j], parts[j + 1], parts[j + 2]});
+    re.clear();
+    im.clear();
+    for (const std::complex<double> &x : spectra::of_sinusoids(n, sines)) {
+        re.push_back(x.real());
+        im.push_back(x.imag());
+    }
+}
+
+/* An editor may start a UTF-8 file with a byte-order mark, which is no part of the first
+   word. */
+static std::string without_bom(const std::string &text)
+{
+    return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
+}
+
 pdscript::Result pdscript::run(const std::string &text, const std::string &dir, const std::string &name,
-                               const LineFn &out)
+                               const LineFn &out, const LineFn &errors)
 {
     Runner r;
     r.dir = dir;
     r.name = name;
     r.out = out;
+    r.errors_out = errors;
     hostsim::reset();
     hostsim::set_patch_dir(dir);
-    run_lines(r, text);
+    /* with a sink, each event is a line the moment it happens, so nothing piles up on the
+       host during a long advance */
+    if (out) hostsim::on_event([&r](const hostsim::Event &e) { r.take(e); });
+    run_lines(r, without_bom(text));
+    hostsim::on_event(nullptr);
+    position = pdscript::Position{nullptr, 0};
     return r.result;
 }
 
@@ -462,34 +549,59 @@ pdscript::Session::~Session() = default;
 
 pdscript::Result pdscript::Session::run(const std::string &text)
 {
-    runner->result = Result{{}, "", 0, {}};
+    runner->result = Result{};
     run_lines(*runner, text);
+    position = pdscript::Position{nullptr, 0};
     return runner->result;
 }
 
 /* Read as bytes, so that a script reads alike on every system (a '\r' before a line feed
    is a space to the word splitter). A directory is refused before it is opened: Linux opens
    one for reading and Windows does not, each with its own reason. */
-pdscript::Result pdscript::run_file(const std::string &path, const LineFn &out)
+bool pdscript::read_script(const std::string &path, Script &script, std::string &error)
 {
     if (path == "-") {
         std::stringstream text;
         text << std::cin.rdbuf();
-        return run(text.str(), ".", "<stdin>", out);
+        script = Script{text.str(), ".", "<stdin>"};
+        return true;
     }
     std::string bare = path; /* Windows' stat refuses a directory named with a slash at its end */
     while (bare.size() > 1 && (bare.back() == '/' || bare.back() == '\\')) bare.pop_back();
     struct stat st;
-    if (stat(bare.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Result{{}, path + ": is a directory, not a script", 2, {}};
+    if (stat(bare.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = path + ": is a directory, not a script";
+        return false;
+    }
     FILE *f = fopen(path.c_str(), "rb");
-    if (!f) return Result{{}, path + ": can't open (" + strerror(errno) + ")", 2, {}};
+    if (!f) {
+        error = path + ": can't open (" + strerror(errno) + ")";
+        return false;
+    }
     std::string text;
     char buf[4096];
     for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
     bool failed = ferror(f) != 0;
     fclose(f);
-    if (failed) return Result{{}, path + ": can't read", 2, {}};
+    if (failed) {
+        error = path + ": can't read";
+        return false;
+    }
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    return run(text, dir, path, out);
+    script = Script{text, dir, path};
+    return true;
+}
+
+pdscript::Result pdscript::run_file(const std::string &path, const LineFn &out, const LineFn &errors)
+{
+    Script script;
+    std::string error;
+    if (!read_script(path, script, error)) {
+        Result r;
+        r.error = error;
+        r.status = 2;
+        return r;
+    }
+    return run(script.text, script.dir, script.name, out, errors);
 }

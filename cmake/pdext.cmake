@@ -1,15 +1,11 @@
 # pd_plugin(name sources...): one Pd external, built as the host loads it, named with the
-# extension of this build's target (cmake/targets.cmake). Hidden visibility, no exceptions or
-# RTTI, linked as C so that libstdc++ is never needed; -ffp-contract=off and 64-bit file
-# offsets come with every program of the build (CMakeLists.txt).
+# extension of this build's target (cmake/targets.cmake), with the plug-in flags of
+# packaging/flags.txt (cmake/flags.cmake); linked as C so that libstdc++ is never needed.
 function(pd_plugin name)
   add_library(${name} MODULE ${ARGN})
   target_link_libraries(${name} PRIVATE pdhost)
-  target_compile_options(${name} PRIVATE
-    -fvisibility=hidden -fvisibility-inlines-hidden
-    -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables
-    -Wall -Wextra -Wno-cast-function-type)
-  target_link_options(${name} PRIVATE -Wl,--as-needed)
+  target_compile_options(${name} PRIVATE ${PDTRIO_PLUGIN_FLAGS})
+  target_link_options(${name} PRIVATE ${PDTRIO_PLUGIN_LINK_FLAGS})
   if(WIN32)
     # the host's functions and data come from pd.dll, through its import library
     target_link_libraries(${name} PRIVATE pd_import)
@@ -46,21 +42,3 @@ file(WRITE ${CMAKE_BINARY_DIR}/CMakeFiles/run-on-target
   "exec ${_words}\"$@\"\n")
 file(COPY ${CMAKE_BINARY_DIR}/CMakeFiles/run-on-target DESTINATION ${CMAKE_BINARY_DIR}
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
-# pdrun_test(name SCRIPT EXPECTED [STATUS n] [ERROR line] [OPTIONS "opts"] [STDIN]): runs the
-# pdrun program on a script from the script's directory (with OPTIONS before it; with STDIN
-# fed to pdrun -) and compares its stdout with the EXPECTED transcript file, its exit status
-# with n (default 0) and its stderr with the ERROR line (default: nothing).
-function(pdrun_test name script expected)
-  cmake_parse_arguments(arg "STDIN" "STATUS;ERROR;OPTIONS" "" ${ARGN})
-  if(NOT DEFINED arg_STATUS)
-    set(arg_STATUS 0)
-  endif()
-  set(extra_args -DOPTIONS=${arg_OPTIONS} -DSTDIN=${arg_STDIN})
-  if(DEFINED arg_ERROR)
-    list(APPEND extra_args "-DERROR=${arg_ERROR}")
-  endif()
-  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DRUN=${PDTRIO_RUN} -DPDRUN=$<TARGET_FILE:pdrun> -DSCRIPT=${script}
-    -DEXPECTED=${expected} -DSTATUS=${arg_STATUS} ${extra_args}
-    -P ${CMAKE_SOURCE_DIR}/tests/common/pdrun_check.cmake)
-endfunction()

@@ -1,9 +1,11 @@
 # The target this build is for, decided before any target is defined: Pd's CPU name, the float
 # size, and from the table packaging/targets.txt the plug-ins' extension (PD_EXTENSION), the
-# deken package's architecture (DEKEN_ARCH) and the extensions the headless host tries.
+# deken package's architecture (DEKEN_ARCH), how the suite runs (PDTRIO_RUNNER) and the
+# extensions the headless host tries.
 set(PDTRIO_TARGETS ${CMAKE_SOURCE_DIR}/packaging/targets.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PDTRIO_TARGETS})
-file(STRINGS ${PDTRIO_TARGETS} _rows REGEX "^(machine|target) ")
+include(${CMAKE_CURRENT_LIST_DIR}/target_table.cmake)
+target_table_read(${PDTRIO_TARGETS})
 
 set(PD_FLOATSIZE 32 CACHE STRING "Bits of Pd's t_float the externals are built for: 32 or 64")
 set_property(CACHE PD_FLOATSIZE PROPERTY STRINGS 32 64)
@@ -11,29 +13,30 @@ if(NOT PD_FLOATSIZE STREQUAL "32" AND NOT PD_FLOATSIZE STREQUAL "64")
   message(FATAL_ERROR "PD_FLOATSIZE must be 32 or 64, not ${PD_FLOATSIZE}")
 endif()
 
-string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" _machine)
-set(PD_CPU "")
-foreach(_row IN LISTS _rows)
-  if(NOT PD_CPU AND _row MATCHES "^machine[ \t]+([^ \t]+)[ \t]+([^ \t]+)$")
-    set(_cpu ${CMAKE_MATCH_2})
-    string(REPLACE "*" ".*" _pattern "${CMAKE_MATCH_1}")
-    if(_machine MATCHES "^${_pattern}$")
-      set(PD_CPU ${_cpu})
-    endif()
-  endif()
-endforeach()
-foreach(_row IN LISTS _rows)
-  string(REGEX REPLACE "[ \t]+" ";" _row "${_row}")
-  list(POP_FRONT _row _kind _system _cpu _floatsize)
-  if(_kind STREQUAL "target" AND _system STREQUAL CMAKE_SYSTEM_NAME AND _cpu STREQUAL PD_CPU
-     AND _floatsize STREQUAL PD_FLOATSIZE)
-    list(POP_FRONT _row PD_EXTENSION DEKEN_ARCH)
-    set(PD_HOST_EXTENSIONS ${_row})
+# The row of this system, CPU and float size: its extension, deken name, the way its suite
+# runs (PDTRIO_RUNNER: native, qemu, wine or check) and the extensions the host tries.
+target_table_cpu("${CMAKE_SYSTEM_PROCESSOR}" PD_CPU)
+foreach(_preset IN LISTS TARGET_ROWS)
+  if(TARGET_${_preset}_SYSTEM STREQUAL CMAKE_SYSTEM_NAME AND TARGET_${_preset}_CPU STREQUAL PD_CPU
+     AND TARGET_${_preset}_FLOATSIZE STREQUAL PD_FLOATSIZE)
+    set(PD_EXTENSION ${TARGET_${_preset}_EXTENSION})
+    set(DEKEN_ARCH ${TARGET_${_preset}_DEKEN})
+    set(PDTRIO_RUNNER ${TARGET_${_preset}_RUN})
+    set(PD_HOST_EXTENSIONS ${TARGET_${_preset}_LOOKS})
   endif()
 endforeach()
 if(NOT DEFINED PD_EXTENSION)
   message(FATAL_ERROR "packaging/targets.txt has no row for ${CMAKE_SYSTEM_NAME} on "
           "${CMAKE_SYSTEM_PROCESSOR} with ${PD_FLOATSIZE}-bit floats")
+endif()
+# A suite run under qemu-user or wine needs the toolchain's emulator; one run natively or only
+# checked has none.
+if(PDTRIO_RUNNER MATCHES "^(qemu|wine)$" AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(FATAL_ERROR "the target table runs this target's suite under ${PDTRIO_RUNNER}: "
+          "its toolchain file sets no CMAKE_CROSSCOMPILING_EMULATOR")
+elseif(PDTRIO_RUNNER MATCHES "^(native|check)$" AND CMAKE_CROSSCOMPILING_EMULATOR)
+  message(FATAL_ERROR "the target table runs this target's suite ${PDTRIO_RUNNER}, "
+          "but its toolchain file sets an emulator")
 endif()
 
 # Double precision: every program and plug-in compiles with PD_FLOATSIZE=64, with which m_pd.h

@@ -3,7 +3,8 @@
    do: which line it writes, which arrays it redraws, that it writes nothing past npeak, and
    that each peak is the one the test suite's statement of the formulas computes. */
 #include "fuzz_support.h"
-#include "zarvel_support.h"
+#include "spectra.h"
+#include "zarvel_reference.h"
 
 #include <limits.h>
 #include <math.h>
@@ -99,17 +100,6 @@ void array_delete(Input &in)
     hostsim::array_delete(name);
 }
 
-/* Bin k of the unnormalised forward DFT of amp * cos(2 pi bin t / n + phase), t = 0..n-1. */
-std::complex<double> sinusoid_bin(int n, double bin, double amp, double phase, int k)
-{
-    auto geometric = [n](double d) {
-        std::complex<double> z = std::polar(1.0, 2 * M_PI * d / n);
-        if (std::abs(1.0 - z) < 1e-12) return std::complex<double>(n);
-        return (1.0 - std::polar(1.0, 2 * M_PI * d)) / (1.0 - z);
-    };
-    return 0.5 * amp * (std::polar(1.0, phase) * geometric(bin - k) + std::polar(1.0, -phase) * geometric(-bin - k));
-}
-
 /* re and im together: the spectrum of up to three sinusoids over a little noise. */
 void fill_spectrum(Input &in)
 {
@@ -127,7 +117,7 @@ void fill_spectrum(Input &in)
     for (int s = 0; s < count; s++) {
         double bin = (in.word() % (n / 2 * 16)) / 16.0;
         double amp = 0.01 + in.byte() / 16.0, phase = in.byte() / 40.0;
-        for (int k = 0; k < n; k++) x[(size_t)k] += sinusoid_bin(n, bin, amp, phase, k);
+        for (int k = 0; k < n; k++) x[(size_t)k] += spectra::bin_of(n, {bin, amp, phase}, k);
     }
     for (int k = 0; k < n; k++) {
         re[(size_t)k].w_float = (t_float)x[(size_t)k].real();

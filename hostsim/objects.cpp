@@ -29,14 +29,14 @@ static void record_outlet(_outlet *o, t_symbol *sel, int argc, const t_atom *arg
     } depth;
     hostsim::Event e{hostsim::Kind::Outlet, state.run.now / hostsim::TIME_UNITS_PER_MS, o->owner,
                      o->index, sel, std::vector<t_atom>(argv, argv + argc), "", hostsim::name_of(o->owner)};
-    state.run.events.push_back(e);
+    keep(e);
     /* receivers may send messages back, which grows the record: they see the local copy */
     for (size_t i = 0; i < o->conns.size(); i++) {
         HsConn c = o->conns[i];
         if (c.fn) {
             c.fn(e);
         } else if (c.dst) {
-            hostsim::send(c.dst, c.inlet, sel, std::vector<t_atom>(argv, argv + argc));
+            hs::deliver(c.dst, c.inlet, sel, std::vector<t_atom>(argv, argv + argc));
         }
     }
 }
@@ -68,7 +68,7 @@ void pd_free(t_pd *x)
     if (!in) return;
     t_class *c = in->cls;
     if (c->freefn) {
-        PluginCode plug(x);
+        PluginCode plug(x, "free", class_getname(c));
         hs_arg a = hs_int((t_int)x);
         hs_call_method(c->freefn, 1, &a);
     }

@@ -1,15 +1,16 @@
 # Makes a deken package, the zip archive Pd's package manager installs, with its objects list
 # (.dek.txt) and checksum (.dek.sha256): OUT_DIR/LIBRARY[vVERSION](ARCH).dek.
-# A binary package holds the library folder LIBRARY/ with each object's binary, stripped,
-# beside its help patch, the README for Pd users with its pictures (doc/) and LICENSE; ARCH
+# A binary package holds the library folder LIBRARY/ as the build in BUILD_DIR installs it
+# (each object's binary, stripped, beside its help patch, the README for Pd users with its
+# pictures and LICENSE), installed into a stage and taken out again by its uninstall; ARCH
 # names the target (its deken name in packaging/targets.txt).
 # ARCH Sources makes the source package instead: LIBRARY/ with what the Makefile builds from,
 # the whole README.md among it.
 # Run as: cmake -DLIBRARY= -DVERSION= -DARCH= -DOBJECTS=a,b -DSOURCE_DIR= -DOUT_DIR=
-#         [-DEXTENSION= -DBUILD_DIR= -DSTRIP=, for a binary package] -P deken.cmake
+#         [-DBUILD_DIR=, for a binary package] -P deken.cmake
 set(required LIBRARY VERSION ARCH OBJECTS SOURCE_DIR OUT_DIR)
 if(NOT ARCH STREQUAL "Sources")
-  list(APPEND required EXTENSION BUILD_DIR STRIP)
+  list(APPEND required BUILD_DIR)
 endif()
 foreach(var ${required})
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
@@ -39,51 +40,70 @@ function(require_file f)
   endif()
 endfunction()
 
+# cmake_install(STAGE [ARGS...]): the build's install (with ARGS, as --component uninstall,
+# another component), staged (DESTDIR) under STAGE with the prefix /prefix; its uninstall,
+# run the same way, takes out what the install put there and the install's record.
+function(cmake_install stage)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${stage} ${CMAKE_COMMAND} --install "${BUILD_DIR}"
+                  --prefix /prefix ${ARGN} OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "deken.cmake: installing ${BUILD_DIR} ${ARGN} into ${stage} failed:\n${log}")
+  endif()
+endfunction()
+
 set(stage "${OUT_DIR}/stage-${ARCH}")
-set(folder "${stage}/${LIBRARY}")
 file(REMOVE_RECURSE "${stage}")
-file(MAKE_DIRECTORY "${folder}")
 set(list_text "")
 foreach(name ${objects})
   set(help "${SOURCE_DIR}/${name}/${name}-help.pd")
   require_file("${help}")
   help_description("${help}" description)
   string(APPEND list_text "${name}\t${description}\n")
-  if(ARCH STREQUAL "Sources")
-    file(GLOB sources "${SOURCE_DIR}/${name}/*.cpp" "${SOURCE_DIR}/${name}/*.h")
-    file(COPY ${sources} "${help}" DESTINATION "${folder}/${name}")
-  else()
-    set(binary "${BUILD_DIR}/${name}/${name}${EXTENSION}")
-    require_file("${binary}")
-    file(COPY "${binary}" "${help}" DESTINATION "${folder}")
-    execute_process(COMMAND "${STRIP}" --strip-unneeded "${folder}/${name}${EXTENSION}" RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "deken.cmake: stripping ${name}${EXTENSION} failed")
-    endif()
-  endif()
 endforeach()
 if(ARCH STREQUAL "Sources")
+  set(folder "${stage}/${LIBRARY}")
+  file(MAKE_DIRECTORY "${folder}")
+  foreach(name ${objects})
+    file(GLOB sources "${SOURCE_DIR}/${name}/*.cpp" "${SOURCE_DIR}/${name}/*.h")
+    file(COPY ${sources} "${SOURCE_DIR}/${name}/${name}-help.pd" DESTINATION "${folder}/${name}")
+  endforeach()
   file(GLOB host_headers "${SOURCE_DIR}/host/*.h")
   require_file("${SOURCE_DIR}/Makefile")
   file(COPY ${host_headers} DESTINATION "${folder}/host")
-  file(COPY "${SOURCE_DIR}/packaging/linux-rules.mk" DESTINATION "${folder}/packaging")
-  file(COPY "${SOURCE_DIR}/packaging/user-readme.sed" DESTINATION "${folder}/packaging")
-  file(COPY "${SOURCE_DIR}/packaging/targets.txt" DESTINATION "${folder}/packaging")
-  file(COPY "${SOURCE_DIR}/Makefile" "${SOURCE_DIR}/README.md" DESTINATION "${folder}")
+  # what the Makefile reads of packaging/: the tables, its built-in rules and shell steps, the
+  # README's maker
+  file(GLOB make_inputs "${SOURCE_DIR}/packaging/*.txt" "${SOURCE_DIR}/packaging/*.mk"
+       "${SOURCE_DIR}/packaging/*.sed" "${SOURCE_DIR}/packaging/*.sh")
+  file(COPY ${make_inputs} DESTINATION "${folder}/packaging")
+  file(COPY "${SOURCE_DIR}/Makefile" "${SOURCE_DIR}/README.md" "${SOURCE_DIR}/LICENSE" "${SOURCE_DIR}/doc"
+       DESTINATION "${folder}")
+  set(top "${stage}")
 else()
-  # The README for Pd users: the marked parts of README.md (packaging/user-readme.sed).
-  execute_process(COMMAND sed -n -f "${SOURCE_DIR}/packaging/user-readme.sed" "${SOURCE_DIR}/README.md"
-                  OUTPUT_FILE "${folder}/README.md" RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "deken.cmake: making the README for Pd users failed")
+  cmake_install("${stage}/install")
+  # the library folder, wherever under the stage the build installs it
+  file(GLOB_RECURSE helps "${stage}/install/*-help.pd")
+  list(FILTER helps INCLUDE REGEX "/${LIBRARY}/[^/]*-help\\.pd$")
+  if(NOT helps)
+    message(FATAL_ERROR "deken.cmake: the install of ${BUILD_DIR} made no folder ${LIBRARY}/")
   endif()
+  list(GET helps 0 folder)
+  get_filename_component(folder "${folder}" DIRECTORY)
+  foreach(name ${objects})
+    file(GLOB binary "${folder}/${name}.*")
+    list(FILTER binary EXCLUDE REGEX "-help\\.pd$")
+    if(NOT binary)
+      message(FATAL_ERROR "deken.cmake: the install of ${BUILD_DIR} holds no binary of ${name}")
+    endif()
+  endforeach()
+  file(COPY "${folder}" DESTINATION "${stage}/package")
+  cmake_install("${stage}/install" --component uninstall)
+  set(top "${stage}/package")
 endif()
-file(COPY "${SOURCE_DIR}/LICENSE" "${SOURCE_DIR}/doc" DESTINATION "${folder}")
 
 set(dek "${OUT_DIR}/${LIBRARY}[v${VERSION}](${ARCH}).dek")
 file(REMOVE "${dek}" "${dek}.txt" "${dek}.sha256")
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf "${dek}" --format=zip "${LIBRARY}"
-                WORKING_DIRECTORY "${stage}" RESULT_VARIABLE rc)
+                WORKING_DIRECTORY "${top}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "deken.cmake: making ${dek} failed")
 endif()

@@ -9,15 +9,16 @@ dist=${1:-build-dist}
 jobs=${JOBS:-2}
 mkdir -p "$dist"
 
-# Linux amd64, arm64 and armv7 (Debian's cross compilers), and Windows amd64 (MinGW-w64), each
-# for 32- and 64-bit floats; the deken name and the binaries' extension follow from the build
-# (packaging/targets.txt).
-for target in amd64-32 amd64-64 arm64-32 arm64-64 armv7-32 armv7-64 windows-amd64-32 windows-amd64-64; do
-    cmake --preset "deken-$target"
-    cmake --build --preset "deken-$target" -j "$jobs"
-    cp build-deken-"$target"/deken/*.dek build-deken-"$target"/deken/*.dek.txt \
-        build-deken-"$target"/deken/*.dek.sha256 "$dist"/
+# Each deken-ARCH configure preset, one per row of packaging/targets.txt (cmake --list-presets
+# lists them); the deken name and the binaries' extension follow from the build. The sources'
+# package comes from the first of those builds.
+presets=$(cmake --list-presets | sed -n 's/^ *"\(deken-[^"]*\)".*/\1/p')
+[ -n "$presets" ] || { echo "deken.sh: no deken presets in CMakePresets.json" >&2; exit 1; }
+for preset in $presets; do
+    cmake --preset "$preset"
+    cmake --build --preset "$preset" -j "$jobs"
+    cp build-"$preset"/deken/*.dek build-"$preset"/deken/*.dek.txt build-"$preset"/deken/*.dek.sha256 "$dist"/
 done
 cmake --build --preset deken-sources
-cp build-deken-amd64-32/deken/*"(Sources)".dek* "$dist"/
+cp build-deken-*/deken/*"(Sources)".dek* "$dist"/
 ls -l "$dist"

@@ -220,4 +220,10 @@ float tembril_strtof(const char *text, char **end)
     return strtof(text, end);
 }
 
+/* Never seeded here: a table plays what random() gives in the process. */
+long tembril_sysrandom(void)
+{
+    return random();
+}
+
 #endif

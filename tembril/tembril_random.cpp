@@ -43,7 +43,7 @@ static void tembril_randomstart(void)
     tembril_started = true;
 }
 
-long tembril_sysrandom(void)
+long tembril_copyrandom(void)
 {
     if (!tembril_started) tembril_randomstart();
     return tembril_randomstep();

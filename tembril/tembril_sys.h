@@ -1,6 +1,6 @@
 /* The system calls tembril needs, one definition of each per system (tembril_posix.cpp,
-   tembril_win32.cpp, and the generator below); each contract is written here only. This layer
-   depends on nothing above it: the host's header is not needed here. */
+   tembril_win32.cpp); each contract is written here only. This layer depends on nothing above
+   it: neither the object's record nor the host's header is needed here. */
 #ifndef TEMBRIL_SYS_H
 #define TEMBRIL_SYS_H
 
@@ -79,10 +79,13 @@ bool tembril_remove(const char *name);
 float tembril_strtof(const char *text, char **end);
 
 /* The next value in [0, 2^31 - 1] of the generator tembril plays from: the C library's
-   random() where it has one (tembril_posixrandom.cpp), never seeded here and shared with
-   everything else in the process that calls it; elsewhere (Windows) tembril's own copy of
-   glibc's, unseeded (tembril_random.cpp), whose state belongs to this plug-in alone. A build
-   picks its generator by the file it links. */
+   random() where it has one (POSIX), never seeded here and shared with everything else in
+   the process that calls it; elsewhere (Windows) tembril's own copy below, whose state
+   belongs to this plug-in alone. */
 long tembril_sysrandom(void);
+
+/* tembril's own copy of the GNU C library's random() in its default state, unseeded
+   (tembril_random.cpp, on every system): the next value in [0, 2^31 - 1]. */
+long tembril_copyrandom(void);
 
 #endif

@@ -163,4 +163,11 @@ float tembril_strtof(const char *text, char **end)
     return __mingw_strtof(text, end);
 }
 
+/* The C runtime has no random(): tembril's copy of glibc's, so that a table plays the same
+   notes here as on Linux. */
+long tembril_sysrandom(void)
+{
+    return tembril_copyrandom();
+}
+
 #endif

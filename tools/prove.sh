@@ -10,11 +10,10 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${FUZZ_SECONDS:-60}
 
-# No report is survivable: stop at the first one, leaks included, with a stack for each (the
-# sanitizer presets' test runs set the same; these are for the fuzz runs).
-ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:report_error_type=1
-export ASAN_OPTIONS UBSAN_OPTIONS
+# The sanitizers' options, the ones the sanitizer presets' test runs set, for the fuzz runs.
+set -a
+. cmake/sanitizer.env
+set +a
 
 say() { printf '\n==== %s\n' "$*"; }
 

@@ -1,6 +1,7 @@
 /* zarvel's list message through the headless host at several transform sizes, beside a plain
    loop that reads both input vectors once summing squares, and a real FFT of the same size. */
 #include "hostsim.h"
+#include "spectra.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,21 +18,6 @@
 using namespace hostsim;
 
 namespace {
-
-/* sum over t = 0 .. N-1 of exp(2 pi i d t / N), in closed form */
-std::complex<double> geometric(int n, double d)
-{
-    std::complex<double> z = std::polar(1.0, 2 * M_PI * d / n);
-    if (std::abs(1.0 - z) < 1e-12) return n;
-    return (1.0 - std::polar(1.0, 2 * M_PI * d)) / (1.0 - z);
-}
-
-/* Bin k of the unnormalised forward DFT of amp * cos(2 pi bin t / N + phase). */
-std::complex<double> sinusoid_bin(int n, double bin, double amp, double phase, int k)
-{
-    return 0.5 * amp * (std::polar(1.0, phase) * geometric(n, bin - k) +
-                        std::polar(1.0, -phase) * geometric(n, -bin - k));
-}
 
 enum Content { SINES, NOISE };
 
@@ -52,7 +38,7 @@ std::vector<t_atom> prepare(int n, Content content, int npeak)
         if (content == SINES) {
             x *= 1e-4 * std::sqrt((double)n); /* a noise floor 80 dB down */
             for (int i = 1; i <= 8; i++)
-                x += sinusoid_bin(n, n * (0.0573 * i + 0.0011 * i * i), 1.0 / i, 0.7 * i, k);
+                x += spectra::bin_of(n, {n * (0.0573 * i + 0.0011 * i * i), 1.0 / i, 0.7 * i}, k);
         }
         re[k].w_float = (t_float)x.real();
         im[k].w_float = (t_float)x.imag();

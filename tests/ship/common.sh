@@ -1,6 +1,6 @@
 # Shared by the shipping test scripts: failing with a message, running a program of the build,
 # the extensions of the target table, and the checks of a binary's exports (those of
-# exports.txt), linkage, stripping, float size.
+# the object table), linkage, stripping, float size.
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -12,11 +12,12 @@ on_target() {
     "${RUN_ON_TARGET:?the test sets RUN_ON_TARGET to the build's run-on-target}" "$@"
 }
 
-# The names an object's binary must export, one a line, sorted: its line in exports.txt
-# (beside this file; every script that reads this one lives here too).
-exports_list=$(cd "$(dirname "$0")" && pwd)/exports.txt
+# The names an object's binary must export, one a line, sorted: its row of the object table
+# packaging/objects.txt (of the sources this file belongs to; every script that reads this one
+# lives beside it).
+object_table=$(cd "$(dirname "$0")/../.." && pwd)/packaging/objects.txt
 expected_exports() {
-    sed -n "s/^$1 //p" "$exports_list" | tr ' ' '\n' | sort
+    awk -v o="$1" '$1 == "object" && $2 == o { print $3 }' "$object_table" | tr ',' '\n' | sort
 }
 
 # The extension of the binaries for SYSTEM (Linux, Windows), a machine name (uname -m, the
@@ -105,12 +106,16 @@ check_copies() {
     done
     sed -n -f "$1/packaging/user-readme.sed" "$1/README.md" | cmp -s - "$2/README.md" ||
         fail "$2/README.md is not the marked parts of the sources' README.md"
-    for heading in '# pdtrio: vorlix, tembril, zarvel' '## Using the library in Pd' '## What the objects do' \
-        '## Message reference'; do
+    grep -q '^# pdtrio: ' "$2/README.md" || fail "$2/README.md has no title"
+    for heading in '## Using the library in Pd' '## What the objects do' '## Message reference'; do
         grep -q -x -F "$heading" "$2/README.md" || fail "$2/README.md has no \"$heading\""
     done
     ! grep -n -E 'build\.sh|ctest|^## (Install|Building)' "$2/README.md" ||
         fail "$2/README.md tells how to build or test"
+    # plain text: no HTML entities or comments, nothing about the library's own tests
+    ! grep -n -E '&([a-zA-Z]+|#[0-9]+);' "$2/README.md" || fail "$2/README.md holds HTML entities"
+    ! grep -n -F '<!--' "$2/README.md" || fail "$2/README.md holds HTML comments"
+    ! grep -n -i -w -E 'tests?' "$2/README.md" || fail "$2/README.md speaks of the library's tests"
 }
 
 # Fails unless a binary carries no debug information and no symbol table beyond its exports.

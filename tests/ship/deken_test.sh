@@ -43,7 +43,7 @@ for n; do
     echo "$n$tab$d"
 done >"$out/expected.txt"
 
-package "$arch" -DEXTENSION="$ext" -DBUILD_DIR="$build" -DSTRIP="$strip"
+package "$arch" -DBUILD_DIR="$build"
 folder=$out/$arch/$lib
 library_files "$src" "$ext" "$@" | check_tree "$folder" "the $arch package's $lib/"
 for n; do
@@ -58,8 +58,7 @@ on_target "$load" --help-beside "$folder" "$@" >/dev/null || fail "the packaged 
 
 package Sources
 (cd "$src" && {
-    echo README.md; echo LICENSE; echo Makefile; echo packaging/linux-rules.mk; echo packaging/user-readme.sed
-    echo packaging/targets.txt
+    echo README.md; echo LICENSE; echo Makefile; ls packaging/*.txt packaging/*.mk packaging/*.sed packaging/*.sh
     find doc -type f
     ls host/*.h
     for n; do ls "$n"/*.cpp "$n"/*.h "$n/$n-help.pd" 2>/dev/null || true; done

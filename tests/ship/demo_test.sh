@@ -7,7 +7,8 @@ set -eu
 pdrun=$1 demos=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-for name in vorlix tembril zarvel; do
+for demo in "$demos"/*; do
+    name=$(basename "$demo")
     mkdir "$tmp/$name"
     cp "$demos/$name" "$tmp/$name/"
     on_target "$pdrun" "$tmp/$name/$name" >"$tmp/$name.out" || { cat "$tmp/$name.out"; fail "demo $name"; }

@@ -7,7 +7,9 @@
 # load with that folder as the search path and find each help patch beside its binary;
 # nothing may land elsewhere, in HOME least of all. Uninstall must empty exactly the
 # destination it is given (prefix and DESTDIR), from that destination's own record, say so
-# when it has none, and keep the files that the other float size's binaries there still use.
+# when it has none, keep the files that the other float size's binaries there still use,
+# name each file it keeps that the install did not put there, and take the folders the
+# install made once empty (pdrun's component too), never one that was there before.
 # usage: install_test.sh CMAKE SOURCE_DIR FLOATSIZE EXTENSION SHIP_LOAD CC CXX OBJECT...
 set -eu
 . "$(dirname "$0")/common.sh"
@@ -74,15 +76,58 @@ uninstall_from() {
 objects="$*"
 configure
 strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")
-"$cmake" --build "$build" -j 2 --target $objects >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "build failed"; }
+"$cmake" --build "$build" -j 2 --target $objects pdrun >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "build failed"; }
 
 install_into "$tmp/p1/lib/pd/extra" --prefix "$tmp/p1"
 uninstall_from "$build" --prefix "$tmp/p1"
 [ ! -e "$tmp/p1/lib/pd/extra/pdtrio" ] || fail "uninstall --prefix left $(find "$tmp/p1")"
 install_into "$home/.local/lib/pd/extra"
 uninstall "$home/.local/lib/pd/extra"
-[ -z "$(find "$home" -type f)" ] || fail "uninstall left files in HOME: $(find "$home" -type f)"
+# the folders the install made go with it, once empty: HOME is as it was, empty
+[ -z "$(ls -A "$home")" ] || fail "uninstall left in HOME: $(find "$home")"
+
+# folders_of DIR: every folder and file under DIR, one line, for comparing what is left.
+folders_of() {
+    (cd "$1" && find . | sort | tr '\n' ' ')
+}
+# A folder that was there before the install stays, empty or not: HOME's own externals
+# folder, and as root (staged here) /usr/lib, while the /usr/lib/pd the install made goes.
+mkdir -p "$home/.local/lib/pd/extra"
+install_into "$home/.local/lib/pd/extra"
+uninstall "$home/.local/lib/pd/extra"
+[ "$(folders_of "$home")" = ". ./.local ./.local/lib ./.local/lib/pd ./.local/lib/pd/extra " ] ||
+    fail "uninstall took a folder that was there before the install, or left one: $(folders_of "$home")"
 rm -rf "$home" && mkdir "$home"
+mkdir -p "$tmp/root/usr/lib"
+export DESTDIR="$tmp/root"
+install_into "$tmp/root/usr/lib/pd/extra" --prefix /usr
+uninstall_from "$build" --prefix /usr
+unset DESTDIR
+[ "$(folders_of "$tmp/root")" = ". ./usr ./usr/lib " ] ||
+    fail "uninstall --prefix /usr took a folder that was there before, or left one: $(folders_of "$tmp/root")"
+
+# A file the install did not put there (a table the help patch wrote) stays, and uninstall
+# says which and why; once it is gone, another uninstall takes the rest.
+kept=$tmp/k/lib/pd/extra/pdtrio
+install_into "$tmp/k/lib/pd/extra" --prefix "$tmp/k"
+echo "a table" >"$kept/table.txt"
+uninstall_from "$build" --prefix "$tmp/k"
+grep -q -F "Keeping $kept/table.txt: this install did not put it there" "$tmp/uninstall.log" ||
+    fail "uninstall did not say that it kept $kept/table.txt and why:
+$(cat "$tmp/uninstall.log")"
+[ "$(cd "$tmp/k" && find . -type f)" = ./lib/pd/extra/pdtrio/table.txt ] ||
+    fail "uninstall with a table in the folder left $(find "$tmp/k" -type f)"
+rm "$kept/table.txt"
+uninstall_from "$build" --prefix "$tmp/k"
+[ ! -e "$tmp/k" ] || fail "uninstall after the table was gone left $(find "$tmp/k")"
+
+# pdrun's own install into the same prefix is recorded with the library's: one uninstall
+# takes both and the folders they made.
+install_into "$tmp/r/lib/pd/extra" --prefix "$tmp/r"
+"$cmake" --install "$build" --component pdrun --prefix "$tmp/r" >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "installing pdrun failed"; }
+ls "$tmp/r/bin/pdrun"* >/dev/null 2>&1 || fail "the pdrun component did not install into $tmp/r/bin"
+uninstall_from "$build" --prefix "$tmp/r"
+[ ! -e "$tmp/r" ] || fail "uninstalling the library and pdrun left $(find "$tmp/r")"
 
 # The home is the one of whoever installs, not of whoever configured: the same build folder,
 # configured above with HOME=$home, installed and uninstalled with another HOME.

@@ -9,7 +9,9 @@
 # `make install` must put exactly the stripped binaries beside their help patches, the README
 # for Pd users with its pictures and LICENSE into PDLIBDIR/pdtrio under DESTDIR (without
 # PDLIBDIR into HOME's .local/lib/pd/extra, as CMake does); `make uninstall` of one float size
-# must keep what the other's binaries use; after `make PLATFORM=aarch64-linux-gnu` (natively,
+# must keep what the other's binaries use, name each file it keeps that the install did not
+# put there, and take the folders the install made once empty, never one that was there
+# before; after `make PLATFORM=aarch64-linux-gnu` (natively,
 # where that compiler is installed) a plain `make` must build for this machine again and
 # `make install` install it all; an install that cannot strip must install nothing. The build must give no warning, and the
 # objects the same inlets and outlets as the CMake build's. A cross build gives its target's
@@ -150,7 +152,26 @@ mkdir "$home"
 HOME=$home mk install DESTDIR="$stage"
 library_files "$src" "$ext32" $objects | check_tree "$stage$home/.local/lib/pd/extra/pdtrio" "make install without PDLIBDIR"
 HOME=$home mk uninstall DESTDIR="$stage"
-[ ! -e "$stage$home/.local/lib/pd/extra/pdtrio" ] || fail "make uninstall without PDLIBDIR left $(find "$stage")"
+# the folders the install made (the stage among them) go with it
+[ ! -e "$stage" ] || fail "make uninstall without PDLIBDIR left $(find "$stage")"
+
+# As root into /usr/lib/pd/extra (staged), where /usr was there before: a file the install did
+# not put there stays, named with the reason; once it is gone, another uninstall takes the
+# folders the install made, and leaves /usr.
+root=$tmp/root kept=$tmp/root/usr/lib/pd/extra/pdtrio
+mkdir -p "$root/usr"
+mk install DESTDIR="$root" PDLIBDIR=/usr/lib/pd/extra
+echo "a table" >"$kept/table.txt"
+mk uninstall DESTDIR="$root" PDLIBDIR=/usr/lib/pd/extra
+grep -q -F "Keeping $kept/table.txt: this install did not put it there" "$tmp/make.log" ||
+    fail "make uninstall did not say that it kept $kept/table.txt and why:
+$(cat "$tmp/make.log")"
+[ "$(cd "$root" && find . -type f)" = ./usr/lib/pd/extra/pdtrio/table.txt ] ||
+    fail "make uninstall with a table in the folder left $(find "$root" -type f)"
+rm "$kept/table.txt"
+mk uninstall DESTDIR="$root" PDLIBDIR=/usr/lib/pd/extra
+[ "$(cd "$root" && find . | sort | tr '\n' ' ')" = ". ./usr " ] ||
+    fail "make uninstall took a folder that was there before, or left one: $(find "$root")"
 
 # A change of PLATFORM rebuilds the objects as a change of float size does: after a build for
 # arm64, a plain make builds for this machine again, and make install installs it all.

@@ -8,7 +8,8 @@
 # with --fail-on-error, from its own directory: its stdout must be the transcript's other
 # lines, its stderr the transcript's "NAME.pdrun:LINE:" lines, its exit status 1 with such
 # lines and 0 without. A transcript that no script claims fails the check too.
-cmake_minimum_required(VERSION 3.16)
+# The policies of the CMake running it (the minimum is CMakeLists.txt's alone).
+cmake_minimum_required(VERSION ${CMAKE_VERSION})
 
 # The words of a text as a CMake list of lines, with ';', '[' and ']' kept out of the way.
 function(text_lines text out)

@@ -3,8 +3,10 @@
    print the same; a number that is not a single-precision value is marked, since the plug-ins
    keep single-precision rounding in both builds. */
 #include "hostsim.h"
+#include "spectra.h"
 
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -119,19 +121,15 @@ bool zarvel_scene()
     hostsim::array_new("im", n);
     hostsim::array_new("freq", 12);
     hostsim::array_new("amp", 12);
-    std::vector<t_float> re(n), im(n);
+    std::vector<spectra::Sinusoid> parts;
     const double bins[] = {10.3, 20.61, 33.333, 47.9, 70.05, 101.5};
     const double amps[] = {1, 0.5, 0.25, 0.125, 0.7, 0.3};
+    for (int s = 0; s < 6; s++) parts.push_back(spectra::Sinusoid{bins[s], amps[s], (double)s});
+    std::vector<t_float> re(n), im(n);
+    std::vector<std::complex<double>> x = spectra::of_sinusoids(n, parts);
     for (int k = 0; k < n; k++) {
-        double sr = 0, si = 0;
-        for (int s = 0; s < 6; s++)
-            for (int t = 0; t < n; t++) {
-                double ph = 2 * M_PI * bins[s] * t / n + s;
-                sr += amps[s] * cos(ph) * cos(2 * M_PI * k * t / n);
-                si -= amps[s] * cos(ph) * sin(2 * M_PI * k * t / n);
-            }
-        re[k] = (float)sr;
-        im[k] = (float)si;
+        re[k] = (float)x[k].real();
+        im[k] = (float)x[k].imag();
     }
     hostsim::array_set("re", re);
     hostsim::array_set("im", im);

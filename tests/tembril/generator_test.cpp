@@ -54,7 +54,7 @@ TEST(TembrilGlibcReference, IsGlibcsRandom)
 TEST(TembrilGenerator, TheOwnGeneratorFollowsGlibcsUnseededRandom)
 {
     GlibcReference reference;
-    for (int i = 0; i < 1000000; i++) ASSERT_EQ(tembril_sysrandom(), reference()) << "value " << i;
+    for (int i = 0; i < 1000000; i++) ASSERT_EQ(tembril_copyrandom(), reference()) << "value " << i;
 }
 
 } // namespace

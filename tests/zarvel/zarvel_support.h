@@ -1,10 +1,11 @@
 /* What the zarvel tests share: a fixture on the headless host, spectra put into host arrays,
-   an independent double-precision DFT of sinusoids, and the peak formulas written out plainly. */
+   the exact DFT of sinusoids (spectra.h), and the peak formulas written out plainly. */
 #ifndef ZARVEL_SUPPORT_H
 #define ZARVEL_SUPPORT_H
 
 #include "host_fixture.h"
 #include "hostsim.h"
+#include "zarvel_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -12,28 +13,6 @@
 #include <vector>
 
 namespace zarvel_test {
-
-/* The bins of an N-point transform: real and imaginary parts, N of each. */
-struct Spectrum {
-    int n;
-    std::vector<float> re, im;
-    explicit Spectrum(int points) : n(points), re(points, 0.0f), im(points, 0.0f) {}
-};
-
-struct Sinusoid {
-    double bin, amp, phase; /* amp * cos(2 pi bin t / N + phase) */
-};
-
-/* Unnormalised forward DFT of a sum of sinusoids, in double, rounded to float per bin. */
-Spectrum dft_of(int n, const std::vector<Sinusoid> &parts);
-
-/* What the two result arrays should hold after the peak finder ran. */
-struct Slots {
-    std::vector<float> freq, amp;
-};
-
-/* The peak-picking formulas evaluated step by step, as a second opinion on every bit. */
-Slots expected_peaks(const Spectrum &s, int npeak, float sr);
 
 /* A zarvel instance "z" on a fresh host; checks after each test that the host saw no misuse
    (heap use is tests/alloc's). */

@@ -1,11 +1,15 @@
-/* Counts the heap allocations plug-in code makes. Normally by standing in for malloc and its
-   relatives (the executable's definitions win over libc's for the whole process); under a
+/* The system part for glibc only: counts the heap allocations plug-in code makes. Normally
+   by standing in for malloc and its relatives through glibc's own __libc_malloc entry points
+   (the executable's definitions win over libc's for the whole process); under a
    sanitizer, which owns malloc itself, through its allocation hook.  valgrind replaces the
    executable's malloc too, unless run with --soname-synonyms=somalloc=nouserintercepts: then
    these definitions stay and pass each request on to libc's, which valgrind watches. */
 #include "internal.h"
 
 #include <cstddef>
+
+thread_local int hs::counting = 0;
+long hs::allocs = 0;
 
 #if defined(__SANITIZE_ADDRESS__)
 #define HS_SANITIZED 1
@@ -22,7 +26,7 @@ extern "C" void __sanitizer_install_malloc_and_free_hooks(void (*)(const volatil
 
 static void hs_on_malloc(const volatile void *, size_t)
 {
-    if (hs::counting) hs::state.run.allocs++;
+    if (hs::counting) hs::allocs++;
 }
 
 static void hs_on_free(const volatile void *) {}
@@ -40,19 +44,19 @@ void __libc_free(void *);
 
 void *malloc(size_t n)
 {
-    if (hs::counting) hs::state.run.allocs++;
+    if (hs::counting) hs::allocs++;
     return __libc_malloc(n);
 }
 
 void *calloc(size_t n, size_t m)
 {
-    if (hs::counting) hs::state.run.allocs++;
+    if (hs::counting) hs::allocs++;
     return __libc_calloc(n, m);
 }
 
 void *realloc(void *p, size_t n)
 {
-    if (hs::counting) hs::state.run.allocs++;
+    if (hs::counting) hs::allocs++;
     return __libc_realloc(p, n);
 }
 
@@ -63,7 +67,7 @@ void free(void *p)
 
 void *memalign(size_t align, size_t n)
 {
-    if (hs::counting) hs::state.run.allocs++;
+    if (hs::counting) hs::allocs++;
     return __libc_memalign(align, n);
 }
 

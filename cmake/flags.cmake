@@ -1,0 +1,21 @@
+# The flags of packaging/flags.txt, which the Makefile reads too: the "every" row (and on a
+# 32-bit target the "32bit" row) given to every program of the build here; PDTRIO_PLUGIN_FLAGS and PDTRIO_PLUGIN_LINK_FLAGS for
+# pd_plugin (cmake/pdext.cmake).
+set(_flags_table ${CMAKE_SOURCE_DIR}/packaging/flags.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_flags_table})
+file(STRINGS ${_flags_table} _flag_rows REGEX "^(every|32bit|plugin|link)[ \t]")
+set(_flags_every "")
+set(_flags_32bit "")
+set(_flags_plugin "")
+set(_flags_link "")
+foreach(_row IN LISTS _flag_rows)
+  string(REGEX REPLACE "[ \t]+" ";" _row "${_row}")
+  list(POP_FRONT _row _role)
+  list(APPEND _flags_${_role} ${_row})
+endforeach()
+add_compile_options(${_flags_every})
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_compile_options(${_flags_32bit})
+endif()
+set(PDTRIO_PLUGIN_FLAGS ${_flags_plugin})
+set(PDTRIO_PLUGIN_LINK_FLAGS ${_flags_link})

@@ -1,0 +1,52 @@
+# Reads the target table packaging/targets.txt for cmake/targets.cmake (the build) and
+# cmake/presets.cmake (the presets made from it), so that both read it the same way.
+# target_table_read(TABLE): TARGET_ROWS, the rows' presets in table order, and for each row
+# TARGET_<preset>_<column> (SYSTEM CPU FLOATSIZE EXTENSION DEKEN TOOLCHAIN RUN LOOKS);
+# TARGET_MACHINES, the machine rows as PATTERN CPU pairs.
+macro(target_table_read table)
+  file(STRINGS ${table} _target_table_lines REGEX "^(machine|target)[ \t]")
+  set(TARGET_ROWS "")
+  set(TARGET_MACHINES "")
+  foreach(_line IN LISTS _target_table_lines)
+    string(REGEX REPLACE "[ \t]+" ";" _line "${_line}")
+    list(POP_FRONT _line _kind)
+    if(_kind STREQUAL "machine")
+      list(APPEND TARGET_MACHINES ${_line})
+      continue()
+    endif()
+    list(LENGTH _line _n)
+    if(_n LESS 9)
+      message(FATAL_ERROR "${table}: a target row has ten or more columns: target ${_line}")
+    endif()
+    list(GET _line 5 _preset)
+    if(_preset IN_LIST TARGET_ROWS)
+      message(FATAL_ERROR "${table}: two target rows name the preset ${_preset}")
+    endif()
+    list(APPEND TARGET_ROWS ${_preset})
+    foreach(_column SYSTEM CPU FLOATSIZE EXTENSION DEKEN)
+      list(POP_FRONT _line TARGET_${_preset}_${_column})
+    endforeach()
+    list(POP_FRONT _line _preset TARGET_${_preset}_TOOLCHAIN TARGET_${_preset}_RUN)
+    set(TARGET_${_preset}_LOOKS ${_line})
+    if(NOT TARGET_${_preset}_RUN MATCHES "^(native|qemu|wine|check)$")
+      message(FATAL_ERROR "${table}: ${_preset} runs its suite by native, qemu, wine or check, "
+              "not ${TARGET_${_preset}_RUN}")
+    endif()
+  endforeach()
+endmacro()
+
+# target_table_cpu(MACHINE OUT): Pd's CPU name for a machine name, by the first machine row
+# whose pattern matches it in lower case ("" if none does).
+function(target_table_cpu machine out)
+  string(TOLOWER "${machine}" machine)
+  set(rows ${TARGET_MACHINES})
+  while(rows)
+    list(POP_FRONT rows pattern cpu)
+    string(REPLACE "*" ".*" pattern "${pattern}")
+    if(machine MATCHES "^${pattern}$")
+      set(${out} ${cpu} PARENT_SCOPE)
+      return()
+    endif()
+  endwhile()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
