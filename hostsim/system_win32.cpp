@@ -2,6 +2,7 @@
    calls counted by pointing the C runtime's malloc, calloc, realloc and free in each plug-in's
    import table at counting wrappers; stdout and stderr in binary mode (no CR before LF). */
 #include "internal.h"
+#include "pdpath.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
@@ -110,7 +111,7 @@ int binary_streams = (_setmode(_fileno(stdout), _O_BINARY), _setmode(_fileno(std
 /* A UTF-8 name as the wide calls take it; false when it does not convert or fit. */
 bool widen(const char *name, wchar_t *wide, int size)
 {
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, size) > 0;
+    return pdpath_widen(name, wide, size);
 }
 
 /* The first function the module imports from pd.dll that pd.dll does not export, or "". */
@@ -191,7 +192,7 @@ void *hs::plugin_realloc(void *p, size_t size)
 
 bool hs::is_absolute(const char *name)
 {
-    return name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':');
+    return pdpath_isabsolute(name);
 }
 
 /* msvcrt has no random(): each plug-in carries its own generator, which no host resets. */
