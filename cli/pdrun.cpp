@@ -1,12 +1,14 @@
 /* pdrun: plays a script against the real plug-ins on the headless host and prints the
    transcript (see pdscript.h), or compares it with an expected one (--expect). Exit status:
    see help(). */
+#include "crash.h"
 #include "expect.h"
 #include "pdscript.h"
 
 #include "hostsim.h"
+#include "pdconfig.h"
 
-#ifdef _WIN32
+#if PDCONFIG_WINDOWS
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -15,13 +17,12 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 /* The build directory: the one above the cli/ folder this program lives in, as built,
    else the one it was configured with. */
-#ifdef _WIN32
+#if PDCONFIG_WINDOWS
 static std::string program_path()
 {
     char exe[4096];
@@ -79,7 +80,8 @@ static int help()
           "  --version          print pdrun's version and exit\n"
           "Exit status: 0 clean; 1 a HOST ERROR, or (with --fail-on-error) any error line, or\n"
           "(with --expect) a transcript that differs from FILE; 2 a malformed script line or\n"
-          "command line, an unreadable script or FILE.\n"
+          "command line, an unreadable script or FILE; 3 a plug-in crashed: the transcript so\n"
+          "far is printed and stderr says SCRIPT:LINE: plug-in crashed (SIGNAME) in METHOD of CLASS.\n"
           "Commands, one per line; a word starting with # begins a comment:\n",
           stdout);
     fputs(pdscript::commands_help().c_str(), stdout);
@@ -168,6 +170,30 @@ static int check(const Options &o, const expect::Run &run, int status)
     return status;
 }
 
+/* Plays the script: the transcript to stdout, or kept in `kept` (for --expect); error lines
+   to stderr as they come with --fail-on-error, else only counted. The run's exit status. */
+static int play(const Options &o, const pdscript::Script &script, expect::Run *kept)
+{
+    pdscript::LineFn out = [](const std::string &line, int) {
+        /* each line reaches a file or pipe as it is printed, whatever ends the run after it */
+        fputs(line.c_str(), stdout);
+        fputc('\n', stdout);
+        fflush(stdout);
+    };
+    if (kept)
+        out = [kept](const std::string &line, int n) {
+            kept->lines.push_back(line);
+            kept->script_lines.push_back(n);
+        };
+    pdscript::LineFn errors = [&o](const std::string &line, int) {
+        if (o.fail_on_error) fprintf(stderr, "%s\n", line.c_str());
+    };
+    pdscript::Result r = pdscript::run(script.text, script.dir, script.name, out, errors);
+    fflush(stdout);
+    if (!r.error.empty()) fprintf(stderr, "%s\n", r.error.c_str());
+    return o.fail_on_error && r.status == 0 && r.error_lines > 0 ? 1 : r.status;
+}
+
 int main(int argc, char **argv)
 {
     Options o;
@@ -181,27 +207,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    expect::Run run;
-    pdscript::LineFn out = [](const std::string &line, int) {
-        fputs(line.c_str(), stdout);
-        fputc('\n', stdout);
-    };
-    if (!o.expected.empty()) {
-        run.name = script.name;
-        run.script = script_lines(script.text);
-        out = [&run](const std::string &line, int n) {
-            run.lines.push_back(line);
-            run.script_lines.push_back(n);
-        };
-    }
-    /* error lines go to stderr as they come with --fail-on-error, else nowhere: counted only */
-    pdscript::LineFn errors = [&o](const std::string &line, int) {
-        if (o.fail_on_error) fprintf(stderr, "%s\n", line.c_str());
-    };
-    pdscript::Result r = pdscript::run(script.text, script.dir, script.name, out, errors);
-    fflush(stdout);
-    if (!r.error.empty()) fprintf(stderr, "%s\n", r.error.c_str());
-    int status = r.status;
-    if (o.fail_on_error && status == 0 && r.error_lines > 0) status = 1;
-    return o.expected.empty() ? status : check(o, run, status);
+    pdcrash::install();
+    if (o.expected.empty()) return play(o, script, nullptr);
+    expect::Run run{{}, {}, script_lines(script.text), script.name};
+    return check(o, run, play(o, script, &run));
 }

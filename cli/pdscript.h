@@ -9,7 +9,9 @@
    A malformed line stops the run before it does anything: error "SCRIPT:LINE: message",
    status 2. A HOST ERROR that would crash the real host (hostsim::stopped()) ends the run
    after that line: error "SCRIPT:LINE: run ended by a HOST ERROR", status 1. Otherwise the
-   status is 1 when the host recorded any HOST ERROR, else 0.
+   status is 1 when the host recorded any HOST ERROR, else 0. A create that fails is an
+   error line naming why; a later line naming that instance is not run and gives the error
+   line "COMMAND: 'NAME' was not created at line N".
 
    Every run starts from hostsim::reset(); a Session goes on with the host as it stands.
    Plug-ins are looked up in the directories given to hostsim::add_plugin_dir, which the
@@ -78,6 +80,14 @@ private:
     struct Runner;
     std::unique_ptr<Runner> runner;
 };
+
+/* The script and line running now, for a crash handler: plain data, no allocation. A null
+   script while none runs. */
+struct Position {
+    const char *script;
+    int line;
+};
+Position running();
 
 /* The commands, one line each: usage and what it does. */
 std::string commands_help();

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -71,6 +72,9 @@ struct Runner {
     bool leave_events = false; /* a session's: the events stay on the host for the caller */
     bool ticks = false; /* messages wait for the next DSP tick boundary */
     double script_ms = 0; /* with ticks on: the script's own time, which messages wait from */
+    std::map<std::string, int> not_created; /* instance names whose create failed, with its line */
+    const char *command = ""; /* the command running, for the lines that name it */
+    bool skipped = false; /* the line named an instance that was not created, and was not run */
 
     /* A line goes to the caller's sink as it is made, or is kept in the result. */
     void emit(const std::string &line)
@@ -129,10 +133,28 @@ struct Runner {
         v = (long)d;
         return true;
     }
+    /* An error line of the script's own, counted and kept with its script line as the
+       host's are. */
+    void error_line(const std::string &text)
+    {
+        char ms[32];
+        snprintf(ms, sizeof ms, "%.12g", hostsim::now_ms());
+        std::string line = std::string(ms) + " - error: " + text;
+        result.error_lines++;
+        if (errors_out) errors_out(where() + line, lineno);
+        else result.errors.push_back(where() + line);
+        emit(line);
+    }
+    /* A name whose create failed is no malformed line: the line is skipped with an error. */
     bool instance(const std::string &who, t_pd *&x)
     {
         x = hostsim::find(who);
-        return x || fail("unknown instance '" + who + "'");
+        if (x) return true;
+        auto failed = not_created.find(who);
+        if (failed == not_created.end()) return fail("unknown instance '" + who + "'");
+        error_line(std::string(command) + ": '" + who + "' was not created at line " + std::to_string(failed->second));
+        skipped = true;
+        return false;
     }
     bool array(const std::string &arr)
     {
@@ -168,7 +190,8 @@ struct Runner {
         const std::string &who = l.w[1];
         if (who.find(':') != std::string::npos) return fail("bad instance name '" + who + "'");
         if (hostsim::find(who)) return fail("instance '" + who + "' exists");
-        hostsim::create(l.w[2], l.rest(3), who);
+        if (hostsim::create(l.w[2], l.rest(3), who)) not_created.erase(who);
+        else not_created[who] = lineno;
         return true;
     }
     /* One message of a message box's text: to the instance, or to a receiver name. */
@@ -410,6 +433,7 @@ bool Runner::exec(const Words &l)
         if (l.w[0] != c.name) continue;
         size_t n = l.w.size() - 1;
         if (n < c.min || n > c.max) return fail(std::string("wrong argument count; usage: ") + c.usage);
+        command = c.name;
         return (this->*c.run)(l);
     }
     return fail("unknown command '" + l.w[0] + "'");
@@ -436,18 +460,30 @@ std::string pdscript::commands_help()
     return text;
 }
 
+static pdscript::Position position{nullptr, 0};
+
+pdscript::Position pdscript::running()
+{
+    return position;
+}
+
 /* Runs the lines of `text` on the host as it stands, numbering them on from the runner's
    last line, into the runner's result. */
 static void run_lines(Runner &r, const std::string &text)
 {
     std::istringstream in(text);
     std::string line;
+    position.script = r.name.c_str();
     while (std::getline(in, line)) {
-        r.lineno++;
+        position.line = ++r.lineno;
         Words l(line);
         if (l.w.empty()) continue;
         bool ok = r.exec(l);
         r.flush();
+        if (!ok && r.skipped) {
+            r.skipped = false;
+            continue;
+        }
         if (!ok) {
             r.result.error = r.where() + r.error;
             r.result.status = 2;
@@ -496,6 +532,7 @@ pdscript::Result pdscript::run(const std::string &text, const std::string &dir, 
     if (out) hostsim::on_event([&r](const hostsim::Event &e) { r.take(e); });
     run_lines(r, without_bom(text));
     hostsim::on_event(nullptr);
+    position = pdscript::Position{nullptr, 0};
     return r.result;
 }
 
@@ -514,6 +551,7 @@ pdscript::Result pdscript::Session::run(const std::string &text)
 {
     runner->result = Result{};
     run_lines(*runner, text);
+    position = pdscript::Position{nullptr, 0};
     return runner->result;
 }
 

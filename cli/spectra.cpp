@@ -6,20 +6,20 @@
 
 namespace {
 
-/* sum over t = 0 .. N-1 of exp(2 pi i d t / N). The sum repeats with period N in d, so d
-   is first brought into [-N/2, N/2] (fmod is exact), where sin(pi r / N) is accurate;
-   with r = m + f (m an integer, 0 <= f < 1), the kernel is
-   exp(i pi (f - r / N)) sin(pi f) / sin(pi r / N), the signs of m cancelling. An integer
-   r gives N at 0 and exactly 0 elsewhere. */
-std::complex<double> dirichlet(int n, double d)
+/* sum over t = 0 .. N-1 of exp(2 pi i d t / N), d = whole + frac (whole an integer, |frac| < 1,
+   kept apart so that no rounding of their sum reaches the kernel's fine part). The sum repeats
+   with period N in d, so whole is first brought into [-N/2, N/2] (fmod is exact), where
+   sin(pi r / N) is accurate; with r = whole + frac the kernel is
+   exp(i pi (frac - r / N)) sin(pi frac) / sin(pi r / N), the signs of (-1)^whole cancelling.
+   An integer d gives N at 0 and exactly 0 elsewhere. */
+std::complex<double> dirichlet(int n, double whole, double frac)
 {
-    double r = std::fmod(d, (double)n);
-    if (r > n / 2.0) r -= n;
-    if (r < -n / 2.0) r += n;
-    if (r == 0) return n;
-    double f = r - std::floor(r);
-    if (f == 0) return 0;
-    return std::polar(std::sin(M_PI * f) / std::sin(M_PI * r / n), M_PI * f - M_PI * r / n);
+    double j = std::fmod(whole, (double)n);
+    if (j > n / 2.0) j -= n;
+    if (j < -n / 2.0) j += n;
+    if (frac == 0) return j == 0 ? std::complex<double>(n) : std::complex<double>(0);
+    double r = j + frac;
+    return std::polar(std::sin(M_PI * frac) / std::sin(M_PI * r / n), M_PI * frac - M_PI * r / n);
 }
 
 } // namespace
@@ -28,7 +28,9 @@ std::complex<double> dirichlet(int n, double d)
 std::complex<double> spectra::bin_of(int n, const Sinusoid &s, int k)
 {
     std::complex<double> x = 0;
-    std::complex<double> up = dirichlet(n, s.bin - k), down = dirichlet(n, -s.bin - k);
+    double whole = std::floor(s.bin), frac = s.bin - whole; /* both exact */
+    whole = std::fmod(whole, (double)n);
+    std::complex<double> up = dirichlet(n, whole - k, frac), down = dirichlet(n, -whole - k, -frac);
     /* a zero term is left out, so that a bin no sinusoid reaches is +0, never -0 */
     if (up != 0.0) x += 0.5 * s.amp * std::polar(1.0, s.phase) * up;
     if (down != 0.0) x += 0.5 * s.amp * std::polar(1.0, -s.phase) * down;

@@ -1,6 +1,8 @@
 /* Fuzzes tembril on the headless host: notes and velocities of every kind, its own messages
    and stray ones, table files written and read back (some writes failing part-way), time
-   advances, and messages sent back from inside an emission. */
+   advances, and messages sent back from inside an emission. Saving and loading whole tables
+   (185 KB of text each way) happens only in inputs that ask for it by their first byte, and
+   a few times at most, so that an input costs what its messages exercise. */
 #include "fuzz_support.h"
 
 #include <dirent.h>
@@ -25,7 +27,17 @@ const std::vector<const char *> STEERING = {"record", "stoprec", "bang", "stop",
 std::string absolute_name, long_name;
 std::vector<const char *> SYMBOLS = {"t1", "t2", "sub/t3", ".", "", "/nonexistent-dir/t4", "link", "loop", "junk",
                                      "absolute", "long"};
+/* The names that reach no whole table: refused, missing or not creatable. An input that
+   does not ask for tables names only these, and reads the small file junk too. */
+std::vector<const char *> QUICK_SYMBOLS = {"sub/t3", ".", "", "/nonexistent-dir/t4", "loop", "long"};
+std::vector<const char *> QUICK_READS = {"sub/t3", ".", "", "/nonexistent-dir/t4", "loop", "long", "junk"};
+/* Messages naming a saved table that an input asking for tables may send. */
+const int MAX_TABLE_MESSAGES = 2;
+/* The junk file: a few numbers, then a word. */
+const char JUNK[] = "1 2 3 4\n5 6 seven 8\n";
 const char *const PLAIN_FILES[] = {"t1", "t2"};
+/* The first byte of an input that may save and load whole tables. */
+const uint8_t TABLES = 't';
 /* What each input finds in the patch directory besides the files it writes. */
 const char *const FIXED_FILES[] = {"link", "loop", "junk"};
 
@@ -43,12 +55,36 @@ struct Run {
        duration (1 and 10000 ms) */
     fuzz::Clock clock{{0, 0.5, 1, 29, 30, 49, 49.999, 50, 50.001, 499.9, 500, 1999, 2000, 2001, 9999, 10000, 10001},
                       20000, MAX_INPUT_MS};
+    bool tables = false;         /* the input may save and load whole tables */
+    int table_messages = 0;      /* file messages sent so far that name a saved table */
     int file_messages = 0;       /* write and read messages sent during the current step */
     int read_errors = 0;
     fuzz::Reentry reentry;
 };
 
 Run run;
+
+/* The symbols this input may send now: every file name, or only the quick ones. */
+const std::vector<const char *> &symbols()
+{
+    return run.tables && run.table_messages < MAX_TABLE_MESSAGES ? SYMBOLS : QUICK_SYMBOLS;
+}
+
+/* The names this input may read now: junk as well where it asks for no tables, as a read
+   of it is quick and nothing can have written a table there. */
+const std::vector<const char *> &readable()
+{
+    return run.tables && run.table_messages < MAX_TABLE_MESSAGES ? SYMBOLS : QUICK_READS;
+}
+
+/* Whether a file message names a saved table, a name outside the quick ones. */
+bool names_table(const std::vector<t_atom> &args)
+{
+    if (args.empty() || args[0].a_type != A_SYMBOL) return false;
+    for (const char *name : QUICK_SYMBOLS)
+        if (args[0].a_w.w_symbol == gensym(name)) return false;
+    return true;
+}
 
 bool ends_with(const std::string &s, const std::string &tail)
 {
@@ -148,7 +184,10 @@ void after_step()
 
 void send(int inlet, t_symbol *sel, const std::vector<t_atom> &args)
 {
-    if (inlet == 0 && (sel == gensym("write") || sel == gensym("read"))) run.file_messages++;
+    if (inlet == 0 && (sel == gensym("write") || sel == gensym("read"))) {
+        run.file_messages++;
+        if (names_table(args)) run.table_messages++;
+    }
     fuzz::log_step((inlet ? "inlet 1: " : "") + fuzz::describe(sel, args));
     hostsim::send(run.x, inlet, sel, args);
 }
@@ -195,7 +234,7 @@ Saved saved(const char *name)
 void limited_write(Input &in)
 {
     rlim_t limit = (rlim_t)in.word() * 4; /* up to 256 KiB; a table of zeros takes 185944 bytes */
-    const char *name = SYMBOLS[in.byte() % SYMBOLS.size()];
+    const char *name = symbols()[in.byte() % symbols().size()];
     Saved before[2] = {saved(PLAIN_FILES[0]), saved(PLAIN_FILES[1])};
     struct rlimit old, lim;
     getrlimit(RLIMIT_FSIZE, &old);
@@ -240,7 +279,7 @@ void step(Input &in)
     case 0:
     case 1: {
         t_symbol *sel = fuzz::selector(in, SELECTORS);
-        send(0, sel, fuzz::atoms(in, 3, SYMBOLS));
+        send(0, sel, fuzz::atoms(in, 3, symbols()));
         break;
     }
     case 2:
@@ -249,7 +288,7 @@ void step(Input &in)
         send(0, &s_float, {keyboard(in, 21, 88)});
         break;
     case 4: {
-        t_atom a = fuzz::any_atom(in, SYMBOLS);
+        t_atom a = fuzz::any_atom(in, symbols());
         send(1, a.a_type == A_FLOAT ? &s_float : &s_symbol, {a});
         break;
     }
@@ -260,8 +299,8 @@ void step(Input &in)
             limited_write(in);
             break;
         }
-        t_symbol *sel = gensym(k % 2 ? "write" : "read");
-        send(0, sel, {hostsim::satom(SYMBOLS[in.byte() % SYMBOLS.size()])});
+        const std::vector<const char *> &names = k % 2 ? symbols() : readable();
+        send(0, gensym(k % 2 ? "write" : "read"), {hostsim::satom(names[in.byte() % names.size()])});
         break;
     }
     case 7: {
@@ -269,9 +308,9 @@ void step(Input &in)
         send(0, sel, sel == gensym("restart") ? std::vector<t_atom>{fuzz::number_atom(in)} : std::vector<t_atom>{});
         break;
     }
-    case 8: run.reentry.arm(in, 3, SELECTORS, 3, SYMBOLS); break;
+    case 8: run.reentry.arm(in, 3, SELECTORS, 3, symbols()); break;
     default: { /* a list: atom 1 goes to the velocity inlet, then atom 0 to the left */
-        std::vector<t_atom> args = fuzz::atoms(in, 3, SYMBOLS);
+        std::vector<t_atom> args = fuzz::atoms(in, 3, symbols());
         send(0, &s_list, args);
         break;
     }
@@ -288,19 +327,23 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     long_name = std::string(1100, 'n');
     SYMBOLS[SYMBOLS.size() - 2] = absolute_name.c_str();
     SYMBOLS.back() = long_name.c_str();
+    QUICK_SYMBOLS.back() = long_name.c_str();
+    QUICK_READS[QUICK_READS.size() - 2] = long_name.c_str();
     if (symlink("t1", (dir + "/link").c_str()) != 0 || symlink("loop", (dir + "/loop").c_str()) != 0) abort();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Input in(data, size);
+    if (size == 0) return 0;
+    Input in(data + 1, size - 1);
     fuzz::begin_input();
     /* every input finds the same files: none written yet, and junk as it was (a write may
        have replaced it) */
     for (const char *name : PLAIN_FILES) unlink((fuzz::temp_dir() + "/" + name).c_str());
-    fuzz::write_file(fuzz::temp_dir() + "/junk", "1 2 3 4\n5 6 seven 8\n");
+    fuzz::write_file(fuzz::temp_dir() + "/junk", JUNK);
     run = Run();
+    run.tables = data[0] == TABLES;
     hostsim::set_patch_dir(fuzz::temp_dir());
     fuzz::log_step("create tembril");
     run.x = hostsim::create("tembril", "", "t");

@@ -1,8 +1,11 @@
-/* Fuzzes tembril's table file: any bytes go through the number reader itself, number by
-   number beside glibc's fscanf "%f", and then as a file that tembril reads and writes; the
-   written table must be what the reading rules give, well formed, and come back byte for
-   byte when it is read and written again. */
+/* Fuzzes tembril's table file: the input's first byte chooses the checks, the rest is a file.
+   Its bytes go through the number reader itself, number by number beside glibc's fscanf "%f",
+   then tembril reads them as a file: the table it then holds must be, to the bit, what the
+   reading rules give. An input that begins with 'w' also has that table written, checked
+   for the writer's exact text, and read back: those passes over the whole 185 KB table are
+   made only where an input asks for them, so that an input costs what it exercises. */
 #include "fuzz_support.h"
+#include "tembril.h"
 #include "tembril_number.h"
 
 #include <math.h>
@@ -13,14 +16,35 @@
 
 namespace {
 
-const int NOTES = 88;
-const int NUMBERS = NOTES * NOTES * 4;
+const int NOTES = TEMBRIL_NOTES;
+const int BLOCK_NUMBERS = NOTES * 4;
+const int NUMBERS = NOTES * BLOCK_NUMBERS;
+/* The first byte of an input that asks for the whole table to be written and read back. */
+const uint8_t ROUND_TRIP = 'w';
 
 t_pd *tembril;
 
 std::string path(const char *name)
 {
     return fuzz::temp_dir() + "/" + name;
+}
+
+/* A table as the file orders it: per cell delay, duration, weight, velocity. */
+struct FileTable {
+    float cells[NOTES][NOTES][4];
+};
+
+/* The instance's own table, in the file's order: what a read left in the record itself, read
+   there instead of through a write of the whole table. */
+void held_table(FileTable *t)
+{
+    const t_tembril *x = (const t_tembril *)tembril;
+    for (int i = 0; i < NOTES; i++)
+        for (int j = 0; j < NOTES; j++) {
+            const t_cell &c = x->cells[i][j];
+            float *f = t->cells[i][j];
+            f[0] = c.delay, f[1] = c.duration, f[2] = c.weight, f[3] = c.velocity;
+        }
 }
 
 /* Truncation toward zero into an int, saturating, NaN giving 0: how every value is written. */
@@ -32,21 +56,22 @@ long long truncated(float f)
     return (long long)f;
 }
 
-/* One number by the reading rules, with glibc's fscanf "%f" as the reference: what it takes,
-   unless the text is longer than the reader's buffer or no finite float. *value keeps its
-   old value when the number fails. */
-bool reference_number(FILE *f, float *value)
+/* One number by the reading rules, with glibc's fscanf "%f" as the reference: what it takes
+   (TEMBRIL_NUMBER_OK), a number it takes that is longer than the reader's buffer or no finite
+   float (TEMBRIL_NUMBER_BAD), or nothing (TEMBRIL_NUMBER_NONE). *value keeps its old value
+   when the number fails. */
+int reference_number(FILE *f, float *value)
 {
     int start = -1, end = -1;
     float v = *value;
-    if (fscanf(f, " %n%f%n", &start, &v, &end) != 1) return false;
-    if (end - start > TEMBRIL_NUMBER_SIZE - 1 || !isfinite(v)) return false;
+    if (fscanf(f, " %n%f%n", &start, &v, &end) != 1) return TEMBRIL_NUMBER_NONE;
+    if (end - start > TEMBRIL_NUMBER_SIZE - 1 || !isfinite(v)) return TEMBRIL_NUMBER_BAD;
     *value = v;
-    return true;
+    return TEMBRIL_NUMBER_OK;
 }
 
-/* The reader against the reference on the input itself: every number alike (the bits of the
-   value, success, failure) and the position after it, until both stop where they stand. */
+/* The reader against the reference on the file itself: every number alike (the bits of the
+   value, its result) and the position after it, until both stop where they stand. */
 void compare_reader(const uint8_t *data, size_t size)
 {
     if (size == 0) return; /* fmemopen wants at least one byte */
@@ -58,47 +83,71 @@ void compare_reader(const uint8_t *data, size_t size)
     long last = -1;
     for (int n = 0; n < NUMBERS; n++) {
         float expected = 7, got = 7;
-        bool expected_ok = reference_number(f, &expected);
-        bool ok = tembril_scanfloat(&in, &got);
+        int expected_result = reference_number(f, &expected);
+        int result = tembril_scanfloat(&in, &got);
         long at = ftell(f);
         std::string which = "number " + std::to_string(n) + " at " + std::to_string(last);
-        if (ok != expected_ok) fuzz::fail(which + (ok ? " read, glibc's rules fail it" : " failed, glibc's rules read it"));
+        if (result != expected_result)
+            fuzz::fail(which + " gave " + std::to_string(result) + ", glibc's rules " + std::to_string(expected_result));
         if (memcmp(&got, &expected, sizeof got) != 0)
             fuzz::fail(which + " read as " + std::to_string(got) + ", glibc: " + std::to_string(expected));
         if (at != in.at) fuzz::fail(which + " ends at " + std::to_string(in.at) + ", glibc's at " + std::to_string(at));
-        if (!ok && at == last) break;
+        if (result != TEMBRIL_NUMBER_OK && at == last) break;
         last = at;
     }
     fclose(f);
 }
 
-/* The table that reading `file` into a cleared table gives, by the rules of the file: four
-   numbers per cell in the order delay, duration, weight, velocity; a cell whose conversion
-   fails keeps its unconverted fields, and the rest of its row is skipped. Returns the table
-   as the writer formats it, and the number of rows that failed. */
-std::string expected_table(const std::string &file, int *failed_rows)
+/* The table that reading `file` into a cleared table gives, by the rules of the file, and the
+   number of blocks that fail. Four numbers per cell; a block stops at its first number that
+   fails, keeping what it did not reach. After a number that is taken but fits no float, the
+   rest of the block's numbers are passed over, so that the next block reads from its own
+   first number; when something that is no number stands among them, the next block fails
+   on it, as it would had it begun there. */
+void expected_table(const std::string &file, FileTable *t, int *failed_blocks)
 {
     FILE *f = fopen(file.c_str(), "r");
     if (!f) fuzz::fail("cannot reopen the input file");
-    static float cells[NOTES][NOTES][4];
-    memset(cells, 0, sizeof cells);
-    *failed_rows = 0;
+    memset(t, 0, sizeof *t);
+    *failed_blocks = 0;
+    bool failed_on = false; /* the block before left a failure to this one */
     for (int i = 0; i < NOTES; i++) {
-        for (int j = 0; j < NOTES; j++) {
-            float *c = cells[i][j];
-            if (!reference_number(f, &c[0]) || !reference_number(f, &c[1]) || !reference_number(f, &c[2]) ||
-                !reference_number(f, &c[3])) {
-                ++*failed_rows;
-                break;
-            }
-        }
+        int result = failed_on ? TEMBRIL_NUMBER_NONE : TEMBRIL_NUMBER_OK, n = 0;
+        failed_on = false;
+        for (; n < BLOCK_NUMBERS && result == TEMBRIL_NUMBER_OK; n++)
+            result = reference_number(f, &t->cells[i][n / 4][n % 4]);
+        if (result == TEMBRIL_NUMBER_OK) continue;
+        ++*failed_blocks;
+        /* n stands after the bad number: pass over the block's numbers after it */
+        float ignored;
+        for (; result == TEMBRIL_NUMBER_BAD && n < BLOCK_NUMBERS && !failed_on; n++)
+            failed_on = reference_number(f, &ignored) == TEMBRIL_NUMBER_NONE;
     }
     fclose(f);
+}
+
+/* Which cell of the two tables differs first, or "" when none does, to the bit. */
+std::string first_difference(const FileTable &got, const FileTable &want)
+{
+    for (int i = 0; i < NOTES; i++)
+        for (int j = 0; j < NOTES; j++)
+            for (int k = 0; k < 4; k++)
+                if (memcmp(&got.cells[i][j][k], &want.cells[i][j][k], sizeof(float)) != 0)
+                    return "cell " + std::to_string(i) + " " + std::to_string(j) + " field " + std::to_string(k) +
+                           ": " + std::to_string(got.cells[i][j][k]) + ", the rules give " +
+                           std::to_string(want.cells[i][j][k]);
+    return "";
+}
+
+/* The table as the writer formats it: each value truncated, "%5d %5d %5d %5d" per cell, an
+   empty line after each block. */
+std::string written_text(const FileTable &t)
+{
     std::string out;
     char line[128];
     for (int i = 0; i < NOTES; i++) {
         for (int j = 0; j < NOTES; j++) {
-            const float *c = cells[i][j];
+            const float *c = t.cells[i][j];
             snprintf(line, sizeof line, "%5lld %5lld %5lld %5lld\n", truncated(c[0]), truncated(c[1]),
                      truncated(c[2]), truncated(c[3]));
             out += line;
@@ -106,6 +155,14 @@ std::string expected_table(const std::string &file, int *failed_rows)
         out += "\n";
     }
     return out;
+}
+
+/* The table as it reads back from the writer's text: every value truncated. */
+void truncate_table(FileTable *t)
+{
+    for (int i = 0; i < NOTES; i++)
+        for (int j = 0; j < NOTES; j++)
+            for (int k = 0; k < 4; k++) t->cells[i][j][k] = (float)truncated(t->cells[i][j][k]);
 }
 
 /* Sends one file message; it may say only what `allowed` accepts, and must not allocate. */
@@ -130,6 +187,20 @@ bool nothing(const hostsim::Event &)
     return false;
 }
 
+/* The whole table written, its text exactly the writer's format of `held`, then read back:
+   every value comes back truncated. */
+void round_trip(const FileTable &held)
+{
+    file_message("write out", nothing);
+    if (fuzz::read_file(path("out")) != written_text(held)) fuzz::fail("the written table is not the table held");
+    file_message("read out", nothing);
+    FileTable want = held, got;
+    truncate_table(&want);
+    held_table(&got);
+    std::string differs = first_difference(got, want);
+    if (!differs.empty()) fuzz::fail("the table did not survive writing and reading back: " + differs);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -140,6 +211,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    if (size == 0) return 0;
+    bool whole = data[0] == ROUND_TRIP;
+    data++, size--;
     fuzz::begin_input();
     compare_reader(data, size);
     hostsim::set_patch_dir(fuzz::temp_dir());
@@ -148,21 +222,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::take_events();
     fuzz::write_file(path("in"), std::string((const char *)data, size));
 
-    int failed_rows = 0;
-    std::string expected = expected_table(path("in"), &failed_rows);
+    static FileTable expected, held;
+    int failed_blocks = 0;
+    expected_table(path("in"), &expected, &failed_blocks);
     int errors = file_message("read in", [](const hostsim::Event &e) {
         return e.kind == hostsim::Kind::Error && e.text == "in: read error";
     });
-    if (errors != failed_rows)
-        fuzz::fail(std::to_string(errors) + " read errors for " + std::to_string(failed_rows) + " failed rows");
-
-    file_message("write out1", nothing);
-    std::string first = fuzz::read_file(path("out1"));
-    if (first != expected) fuzz::fail("the written table is not the table the file holds");
-
-    file_message("read out1", nothing);
-    file_message("write out2", nothing);
-    if (fuzz::read_file(path("out2")) != first) fuzz::fail("the table did not survive writing and reading back");
+    if (errors != failed_blocks)
+        fuzz::fail(std::to_string(errors) + " read errors for " + std::to_string(failed_blocks) + " failed blocks");
+    held_table(&held);
+    std::string differs = first_difference(held, expected);
+    if (!differs.empty()) fuzz::fail("the table read is not the table the file holds: " + differs);
+    if (whole) round_trip(held);
     hostsim::reset();
     return 0;
 }

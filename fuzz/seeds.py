@@ -120,7 +120,11 @@ def t_played(pairs):
         out += t_note(note, 90) + t_advance(gap) + t_note(note, 0)
     return out + t_steer('stoprec')
 
-TEMBRIL = {
+# The first byte: 't' lets a scenario save and load whole tables, anything else (0) keeps its
+# file messages to names that reach no table.
+T_QUICK, T_TABLES = [0], [ord('t')]
+
+TEMBRIL = {k: (T_TABLES if k in ('files', 'failed_writes', 'file_errors') else T_QUICK) + v for k, v in {
     'phrase': t_steer('record') + t_note(60, 80) + t_advance(250) + t_advance(50) + t_note(60, 0) + t_advance(200)
               + t_note(64, 90) + t_advance(200) + t_note(64, 0) + t_note(67, 70) + t_advance(100) + t_note(67, 0)
               + t_steer('stoprec') + t_steer('bang') + t_advance(0) + t_advance(255) * 4,
@@ -145,7 +149,7 @@ TEMBRIL = {
                   + t_msg('resttime') + t_msg('maxdiff', asym(0)) + t_msg('bang') + [9] + atoms(anum(60), anum(80)),
     'reentry': t_played([(60, 60), (64, 60), (60, 60)]) + [8, 0, T_SEL.index('stop')] + atoms() + t_steer('bang')
                + t_advance(255) + [8, 1, T_SEL.index('clear')] + atoms() + t_steer('bang') + t_advance(255),
-}
+}.items()}
 
 # ---- zarvel: fuzz_zarvel.cpp ----
 
@@ -218,7 +222,11 @@ def table(cell, rows=88):
 def compact(cell, rows=88, sep=' '):
     return (sep.join('%s %s %s %s' % cell(i, j) for i in range(rows) for j in range(88)) + '\n').encode()
 
-TEMBRIL_FILE = {
+# The first byte: 'w' has the table that was read written and read back as well, anything else
+# (0) has it only read.
+F_READ, F_ROUND_TRIP = b'\0', b'w'
+
+TEMBRIL_FILE = {k: (F_ROUND_TRIP if k in ('written', 'odd-values', 'float_range', 'tabs') else F_READ) + v for k, v in {
     'written': table(lambda i, j: (120, 250, 100, 90) if (i + j) % 7 == 0 else (0, 0, 0, 0), rows=12),
     'one_line': compact(lambda i, j: (i, j, 1, 2), rows=3),
     'tabs': compact(lambda i, j: (0, 80.7, -20.9, 1e3), rows=2, sep='\t\n\n'),
@@ -230,7 +238,9 @@ TEMBRIL_FILE = {
     'bound': b'0' * 126 + b'1 ' + b'0' * 127 + b'2 ' + b'0' * 128 + b'3 4 5\n',
     # either side of the largest float, where a number stops being finite
     'float_range': b'3.4028234e38 3.40282357e38 3.4028236e38 0x1.fffffep127 0x1.ffffffp127 -0x1p128\n',
-}
+    # a number that fits no float in the middle of a block, and the next block read in place
+    'bad_block': b'1 2 3 4\n' * 40 + b'5 nan 7 8\n' + b'9 10 11 12\n' * (88 * 2 - 41),
+}.items()}
 
 TARGETS = {'fuzz_vorlix': VORLIX, 'fuzz_tembril': TEMBRIL, 'fuzz_zarvel': ZARVEL, 'fuzz_tembril_file': TEMBRIL_FILE}
 

@@ -1,6 +1,7 @@
 /* Class registration as the real host does it: classes and their creators, the selector
    table of each, and the argument codes it accepts for a method. */
 #include "internal.h"
+#include "pdconfig.h"
 
 using namespace hs;
 
@@ -64,25 +65,17 @@ static t_class *new_class(bool float64, t_symbol *name, t_newmethod newfn, t_met
                           size_t size, int flags, t_atomtype arg1, va_list ap)
 {
     if (float64 != (PD_FLOATSIZE == 64)) {
-        record(hostsim::Kind::HostError, nullptr,
-               std::string(name ? name->s_name : "?") + ": compiled for " + (float64 ? "64" : "32") +
-                   "-bit floats, the host runs " + std::to_string(PD_FLOATSIZE) + "-bit; not loaded");
+        std::string sizes = std::string("compiled for ") + (float64 ? "64" : "32") + "-bit floats, the host runs " +
+                            std::to_string(PD_FLOATSIZE) + "-bit";
+        record(hostsim::Kind::HostError, nullptr, std::string(name ? name->s_name : "?") + ": " + sizes + "; not loaded");
+        if (name) state.refused[name->s_name] = sizes;
         return nullptr;
     }
     return make_class(name, newfn, freefn, size, flags, read_codes(arg1, ap));
 }
 
-/* m_pd.h gives these functions a t_atomtype, an enum, as the last named parameter; C++ counts
-   an enum among the promoted types va_start warns about, but every target here passes it as
-   the int it is, so the warning is silenced for these four va_start calls only. */
-#ifdef __clang__
-#define VA_START_AFTER_ATOMTYPE(ap, last)                                        \
-    _Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Wvarargs\"") \
-    va_start(ap, last) _Pragma("clang diagnostic pop")
-#else
-#define VA_START_AFTER_ATOMTYPE(ap, last) va_start(ap, last)
-#endif
-
+/* m_pd.h gives these functions a t_atomtype, an enum, as the last named parameter, which
+   va_start takes through pdconfig.h's wrapper. */
 extern "C" {
 
 t_class *class_new(t_symbol *name, t_newmethod newmethod, t_method freemethod, size_t size,
@@ -90,7 +83,7 @@ t_class *class_new(t_symbol *name, t_newmethod newmethod, t_method freemethod, s
 {
     HostCode host;
     va_list ap;
-    VA_START_AFTER_ATOMTYPE(ap, arg1);
+    PDCONFIG_VA_START_ENUM(ap, arg1);
     t_class *c = new_class(false, name, newmethod, freemethod, size, flags, arg1, ap);
     va_end(ap);
     return c;
@@ -101,7 +94,7 @@ t_class *class_new64(t_symbol *name, t_newmethod newmethod, t_method freemethod,
 {
     HostCode host;
     va_list ap;
-    VA_START_AFTER_ATOMTYPE(ap, arg1);
+    PDCONFIG_VA_START_ENUM(ap, arg1);
     t_class *c = new_class(true, name, newmethod, freemethod, size, flags, arg1, ap);
     va_end(ap);
     return c;
@@ -111,7 +104,7 @@ void class_addcreator(t_newmethod newmethod, t_symbol *s, t_atomtype type1, ...)
 {
     HostCode host;
     va_list ap;
-    VA_START_AFTER_ATOMTYPE(ap, type1);
+    PDCONFIG_VA_START_ENUM(ap, type1);
     std::vector<t_atomtype> codes = read_codes(type1, ap);
     va_end(ap);
     /* the creator belongs to the class most recently made, as in the real host */
@@ -138,7 +131,7 @@ void class_addmethod(t_class *c, t_method fn, t_symbol *sel, t_atomtype arg1, ..
     HostCode host;
     if (!c) return;
     va_list ap;
-    VA_START_AFTER_ATOMTYPE(ap, arg1);
+    PDCONFIG_VA_START_ENUM(ap, arg1);
     std::vector<t_atomtype> codes = read_codes(arg1, ap);
     va_end(ap);
     /* the selectors with a slot of their own take exactly one signature each */
@@ -159,7 +152,8 @@ void class_addmethod(t_class *c, t_method fn, t_symbol *sel, t_atomtype arg1, ..
     bool gimme = only(codes, A_GIMME);
     codes = checked_codes(c->name, codes);
     for (t_atomtype t : codes)
-        if (!gimme && t != A_FLOAT && t != A_SYMBOL && t != A_POINTER && t != A_DEFFLOAT && t != A_DEFSYM)
+        if (!gimme && t != A_FLOAT && t != A_SYMBOL && t != A_POINTER && t != A_DEFFLOAT && t != A_DEFSYM &&
+            t != A_CANT)
             return bad_registration(c, sel, "bad argument types");
     for (HsMethod &m : c->methods) {
         if (m.sel == sel) { m.fn = fn; m.args = codes; return; }

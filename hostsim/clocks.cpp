@@ -158,11 +158,9 @@ double clock_getsystimeafter(double delaytime)
 
 } // extern "C"
 
-namespace hostsim {
-
 /* Fires, in list order, every clock due up to `end` (host units), or only before it when
    `before`; then the time is `end`. A run that a HOST ERROR ended stays where it stopped. */
-static void run_clocks(double end, bool before)
+void hs::run_clocks(double end, bool before)
 {
     while (!state.run.stopped && !state.run.pending.empty() &&
            (before ? state.run.pending.front()->settime < end : state.run.pending.front()->settime <= end)) {
@@ -171,7 +169,8 @@ static void run_clocks(double end, bool before)
         c->pending = false;
         if (c->settime > state.run.now) state.run.now = c->settime;
         pd_maininstance.pd_systime = state.run.now;
-        PluginCode plug(c->owner);
+        HsInstance *owner = instance(c->owner);
+        PluginCode plug(c->owner, "clock", owner ? class_getname(owner->cls) : "?");
         hs_arg a = hs_int((t_int)c->owner);
         hs_call_method(c->fn, 1, &a);
     }
@@ -179,35 +178,3 @@ static void run_clocks(double end, bool before)
     state.run.now = end;
     pd_maininstance.pd_systime = end;
 }
-
-void advance(double ms)
-{
-    run_clocks(state.run.now + (ms > 0 ? ms : 0) * TIME_UNITS_PER_MS, false);
-}
-
-void advance_to(double ms)
-{
-    double end = ms * TIME_UNITS_PER_MS;
-    run_clocks(end > state.run.now ? end : state.run.now, false);
-}
-
-/* The real scheduler fires, each tick, the clocks due before the tick's end, then handles
-   what came from outside: so a message from outside meets the time of a tick boundary,
-   after the clocks due before it and before those due at it. */
-double to_tick(double ms)
-{
-    double tick = TICK_SAMPLES * 1000. / state.run.samplerate * TIME_UNITS_PER_MS;
-    double t = ms * TIME_UNITS_PER_MS;
-    if (t < state.run.now) t = state.run.now;
-    /* The division rounds: a time already at a boundary may come out a hair above its
-       tick count, where ceil would skip a whole tick. Boundaries are always formed as
-       count * tick, so a time that is one compares equal to it. */
-    double count = std::ceil(t / tick);
-    if (count > 0 && (count - 1) * tick >= t) count--;
-    if (count * tick < t) count++;
-    double boundary = count * tick;
-    run_clocks(boundary, true);
-    return now_ms();
-}
-
-} // namespace hostsim

@@ -109,9 +109,13 @@ void bug(const char *fmt, ...)
     record(hostsim::Kind::Error, state.context, "consistency check failed: " + s);
 }
 
+/* As the real host's console shows it at its default log level, PD_NORMAL: critical and
+   error lines as errors (tied to the object given), normal ones as information, and the
+   debug and verbose levels above it not at all. */
 void logpost(const void *object, int level, const char *fmt, ...)
 {
     HostCode host;
+    if (level > PD_NORMAL) return;
     va_list ap;
     va_start(ap, fmt);
     std::string s = vformat(fmt, ap);

@@ -18,17 +18,19 @@ static void no_method(t_pd *x, t_symbol *sel)
            std::string((*x)->name->s_name) + ": no method for '" + sel->s_name + "'");
 }
 
-/* Calls a method with the object first, then the arguments in declared order. */
-static void call(t_pd *x, t_method fn, HsArgs args)
+/* Calls the method for `sel` with the object first, then the arguments in declared order. */
+static void call(t_pd *x, t_symbol *sel, t_method fn, HsArgs args)
 {
     args.insert(args.begin(), hs_int((t_int)x));
-    PluginCode plug(x);
+    PluginCode plug(x, sel->s_name, (*x)->name ? (*x)->name->s_name : "?");
     hs_call_method(fn, (int)args.size(), args.data());
 }
 
-static void call_gimme(t_pd *x, t_method fn, t_symbol *sel, int argc, t_atom *argv)
+/* `named` is the selector the method is called for, `sel` the one it is handed (null for a
+   bang, float or symbol that falls back on the list method). */
+static void call_gimme(t_pd *x, t_symbol *named, t_method fn, t_symbol *sel, int argc, t_atom *argv)
 {
-    call(x, fn, {hs_int((t_int)sel), hs_int((t_int)argc), hs_int((t_int)argv)});
+    call(x, named, fn, {hs_int((t_int)sel), hs_int((t_int)argc), hs_int((t_int)argv)});
 }
 
 static void obj_list_spread(t_pd *x, int argc, t_atom *argv);
@@ -40,9 +42,9 @@ static void dispatch_float(t_pd *x, t_float f)
     t_class *c = *x;
     t_atom a;
     SETFLOAT(&a, f);
-    if (c->floatfn) call(x, c->floatfn, {hs_float(f)});
-    else if (c->listfn) call_gimme(x, c->listfn, nullptr, 1, &a);
-    else if (c->anythingfn) call_gimme(x, c->anythingfn, &s_float, 1, &a);
+    if (c->floatfn) call(x, &s_float, c->floatfn, {hs_float(f)});
+    else if (c->listfn) call_gimme(x, &s_float, c->listfn, nullptr, 1, &a);
+    else if (c->anythingfn) call_gimme(x, &s_float, c->anythingfn, &s_float, 1, &a);
     else no_method(x, &s_float);
 }
 
@@ -51,18 +53,18 @@ static void dispatch_symbol(t_pd *x, t_symbol *s)
     t_class *c = *x;
     t_atom a;
     SETSYMBOL(&a, s);
-    if (c->symbolfn) call(x, c->symbolfn, {hs_int((t_int)s)});
-    else if (c->listfn) call_gimme(x, c->listfn, nullptr, 1, &a);
-    else if (c->anythingfn) call_gimme(x, c->anythingfn, &s_symbol, 1, &a);
+    if (c->symbolfn) call(x, &s_symbol, c->symbolfn, {hs_int((t_int)s)});
+    else if (c->listfn) call_gimme(x, &s_symbol, c->listfn, nullptr, 1, &a);
+    else if (c->anythingfn) call_gimme(x, &s_symbol, c->anythingfn, &s_symbol, 1, &a);
     else no_method(x, &s_symbol);
 }
 
 static void dispatch_bang(t_pd *x)
 {
     t_class *c = *x;
-    if (c->bangfn) call(x, c->bangfn, {});
-    else if (c->listfn) call_gimme(x, c->listfn, nullptr, 0, nullptr);
-    else if (c->anythingfn) call_gimme(x, c->anythingfn, &s_bang, 0, nullptr);
+    if (c->bangfn) call(x, &s_bang, c->bangfn, {});
+    else if (c->listfn) call_gimme(x, &s_bang, c->listfn, nullptr, 0, nullptr);
+    else if (c->anythingfn) call_gimme(x, &s_bang, c->anythingfn, &s_bang, 0, nullptr);
     else no_method(x, &s_bang);
 }
 
@@ -71,11 +73,11 @@ static void dispatch_bang(t_pd *x)
 static void dispatch_list(t_pd *x, int argc, t_atom *argv)
 {
     t_class *c = *x;
-    if (c->listfn) return call_gimme(x, c->listfn, &s_list, argc, argv);
+    if (c->listfn) return call_gimme(x, &s_list, c->listfn, &s_list, argc, argv);
     if (argc == 0 && c->bangfn) return dispatch_bang(x);
     if (argc == 1 && argv[0].a_type == A_FLOAT && c->floatfn) return dispatch_float(x, argv[0].a_w.w_float);
     if (argc == 1 && argv[0].a_type == A_SYMBOL && c->symbolfn) return dispatch_symbol(x, argv[0].a_w.w_symbol);
-    if (c->anythingfn) return call_gimme(x, c->anythingfn, &s_list, argc, argv);
+    if (c->anythingfn) return call_gimme(x, &s_list, c->anythingfn, &s_list, argc, argv);
     if (argc == 0) return dispatch_bang(x);
     obj_list_spread(x, argc, argv);
 }
@@ -91,37 +93,57 @@ static void bad_arguments(t_pd *x, t_symbol *sel)
     bad_arguments_to(x, sel, (*x)->name->s_name);
 }
 
-static void dispatch_method(t_pd *x, const HsMethod &m, t_symbol *sel, int argc, t_atom *argv)
+/* The one converter from atoms to a call's arguments, for methods and creators alike: each
+   code takes its atom or refuses the message. At creation the float 0 in a symbol slot is
+   the empty symbol, as an unfilled $1 arrives. */
+bool hs::method_args(const std::vector<t_atomtype> &codes, t_symbol *sel, int argc, t_atom *argv,
+                     bool creation, HsArgs &args)
 {
-    if (m.args.size() == 1 && m.args[0] == A_GIMME) {
-        call_gimme(x, m.fn, sel, argc, argv);
-        return;
+    if (codes.size() == 1 && codes[0] == A_GIMME) {
+        args = {hs_int((t_int)sel), hs_int((t_int)argc), hs_int((t_int)argv)};
+        return true;
     }
-    HsArgs args;
     int i = 0;
-    for (t_atomtype t : m.args) {
+    for (t_atomtype t : codes) {
         bool have = i < argc;
-        switch (t) {
-        case A_FLOAT:
-        case A_DEFFLOAT:
-            if ((t == A_FLOAT && !have) || (have && argv[i].a_type != A_FLOAT)) return bad_arguments(x, sel);
+        if (t == A_FLOAT || t == A_DEFFLOAT) {
+            if ((t == A_FLOAT && !have) || (have && argv[i].a_type != A_FLOAT)) return false;
             args.push_back(hs_float(have ? argv[i].a_w.w_float : 0));
-            break;
-        case A_SYMBOL:
-        case A_DEFSYM:
-            if ((t == A_SYMBOL && !have) || (have && argv[i].a_type != A_SYMBOL)) return bad_arguments(x, sel);
-            args.push_back(hs_int((t_int)(have ? argv[i].a_w.w_symbol : &s_)));
-            break;
-        case A_POINTER:
-            if (!have || argv[i].a_type != A_POINTER) return bad_arguments(x, sel);
+        } else if (t == A_SYMBOL || t == A_DEFSYM) {
+            bool zero = creation && have && argv[i].a_type == A_FLOAT && argv[i].a_w.w_float == 0;
+            if ((t == A_SYMBOL && !have) || (have && argv[i].a_type != A_SYMBOL && !zero)) return false;
+            args.push_back(hs_int((t_int)(have && !zero ? argv[i].a_w.w_symbol : &s_)));
+        } else if (t == A_POINTER) {
+            if (!have || argv[i].a_type != A_POINTER) return false;
             args.push_back(hs_int((t_int)argv[i].a_w.w_gpointer));
-            break;
-        default:
-            return bad_arguments(x, sel);
+        } else {
+            return false;
         }
         i++;
     }
-    call(x, m.fn, args);
+    return true;
+}
+
+/* A method's arguments come first in the call, after the object. */
+static void dispatch_method(t_pd *x, const HsMethod &m, t_symbol *sel, int argc, t_atom *argv)
+{
+    HsArgs args;
+    if (!method_args(m.args, sel, argc, argv, false, args)) return bad_arguments(x, sel);
+    call(x, sel, m.fn, args);
+}
+
+/* The most recently bound first, as the real host keeps its list; an object unbound by an
+   earlier receiver is skipped. */
+static void dispatch_bindlist(t_pd *x, t_symbol *sel, int argc, t_atom *argv)
+{
+    t_symbol *s = ((HsBindlist *)x)->name;
+    std::vector<t_pd *> targets = state.run.bound[s];
+    for (size_t i = targets.size(); i-- > 0;) {
+        const std::vector<t_pd *> &now = state.run.bound[s];
+        bool still = false;
+        for (t_pd *y : now) still = still || y == targets[i];
+        if (still) hs::dispatch(targets[i], sel, argc, argv);
+    }
 }
 
 void hs::dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv)
@@ -140,11 +162,11 @@ void hs::dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv)
     if (sel == &s_list) return dispatch_list(x, argc, argv);
     if (sel == &s_pointer && c->pointerfn) {
         if (argc < 1 || argv[0].a_type != A_POINTER) return bad_arguments(x, sel);
-        return call(x, c->pointerfn, {hs_int((t_int)argv[0].a_w.w_gpointer)});
+        return call(x, &s_pointer, c->pointerfn, {hs_int((t_int)argv[0].a_w.w_gpointer)});
     }
     for (const HsMethod &m : c->methods)
         if (m.sel == sel) return dispatch_method(x, m, sel, argc, argv);
-    if (c->anythingfn) return call_gimme(x, c->anythingfn, sel, argc, argv);
+    if (c->anythingfn) return call_gimme(x, sel, c->anythingfn, sel, argc, argv);
     no_method(x, sel);
 }
 
@@ -209,7 +231,7 @@ static void inlet_receive(_inlet *in, t_symbol *sel, int argc, t_atom *argv)
 static void deliver_atom(t_pd *x, int inlet, t_atom *a)
 {
     t_symbol *sel = a->a_type == A_FLOAT ? &s_float : &s_symbol;
-    hostsim::send(x, inlet, sel, std::vector<t_atom>(a, a + 1));
+    hs::deliver(x, inlet, sel, std::vector<t_atom>(a, a + 1));
 }
 
 /* A list to an object without a list method: atoms 1.. to the inlets left to right,
@@ -335,9 +357,8 @@ void pd_anything(t_pd *x, t_symbol *s, int argc, t_atom *argv)
 
 } // extern "C"
 
-namespace hostsim {
-
-void send(t_pd *x, int inlet, t_symbol *sel, const std::vector<t_atom> &args)
+/* A message to an inlet of an instance, as a patch connection delivers it. */
+void hs::deliver(t_pd *x, int inlet, t_symbol *sel, const std::vector<t_atom> &args)
 {
     HostCode host;
     if (state.run.stopped) return;
@@ -353,10 +374,8 @@ void send(t_pd *x, int inlet, t_symbol *sel, const std::vector<t_atom> &args)
         return;
     }
     if (inlet < 0 || inlet > (int)in->inlets.size()) {
-        record(Kind::HostError, nullptr, "connection to inlet " + std::to_string(inlet) + " of " + in->name + ", which has no such inlet");
+        record(hostsim::Kind::HostError, nullptr, "connection to inlet " + std::to_string(inlet) + " of " + in->name + ", which has no such inlet");
         return;
     }
     inlet_receive(in->inlets[inlet - 1], sel, (int)argv.size(), av);
 }
-
-} // namespace hostsim

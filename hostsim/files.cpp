@@ -2,14 +2,18 @@
    built in, name resolution cut to the size given, and open_via_path's directory search. */
 #include "internal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
 using namespace hs;
+
+/* One canvas per patch directory, made when first asked for and kept, as plug-ins keep it. */
+t_canvas *hs::patch_canvas(const std::string &dir)
+{
+    t_canvas *&c = state.canvases[dir];
+    if (!c) c = new _glist{gensym(dir.c_str())};
+    return c;
+}
 
 /* `dir` as an absolute path: a relative one is taken from the working directory, and its
    "." and ".." steps are resolved by name (links are not followed). */
@@ -48,14 +52,28 @@ static void copy_cut(char *dst, const std::string &src, size_t size)
 
 extern "C" {
 
+/* The real host has a current canvas only while it builds a patch: an object that asks
+   later gets nothing to rely on, and one that keeps no pointer of its own has a bug. */
+static t_canvas *current_canvas(const char *call)
+{
+    if (!state.current_canvas)
+        record(hostsim::Kind::HostError, state.context,
+               std::string(call) + " outside object creation: there is no current canvas then; "
+                                   "keep the one met at creation");
+    return state.current_canvas;
+}
+
 t_glist *canvas_getcurrent(void)
 {
-    return state.current_canvas;
+    HostCode host;
+    return current_canvas("canvas_getcurrent");
 }
 
 t_symbol *canvas_getcurrentdir(void)
 {
-    return state.current_canvas ? state.current_canvas->dir : gensym(".");
+    HostCode host;
+    t_canvas *c = current_canvas("canvas_getcurrentdir");
+    return c ? c->dir : gensym(".");
 }
 
 t_symbol *canvas_getdir(const t_glist *x)
@@ -75,7 +93,7 @@ void canvas_makefilename(const t_glist *c, const char *file, char *result, int r
 void sys_bashfilename(const char *from, char *to)
 {
     HostCode host;
-    /* nothing changes on Linux; the host copies within MAXPDSTRING */
+    /* names are kept with '/' on every system here; the host copies within MAXPDSTRING */
     if (from != to) copy_cut(to, from, MAXPDSTRING);
 }
 
@@ -88,7 +106,7 @@ static int try_open(const std::string &path, char *dirresult, char **nameresult,
 {
     if (path.size() + 1 > size) return -1;
     if (hs::file_kind(path.c_str()) == 2) return -1;
-    int fd = hs::file_open(path.c_str(), O_RDONLY, 0);
+    int fd = hs::file_open_read(path.c_str());
     if (fd < 0) return -1;
     copy_cut(dirresult, path, size);
     char *slash = strrchr(dirresult, '/');
@@ -141,7 +159,7 @@ int sys_open(const char *path, int oflag, ...)
 
 int sys_close(int fd)
 {
-    return close(fd);
+    return hs::file_close(fd);
 }
 
 FILE *sys_fopen(const char *filename, const char *mode)
@@ -155,12 +173,3 @@ int sys_fclose(FILE *stream)
 }
 
 } // extern "C"
-
-namespace hostsim {
-
-void add_search_path(const std::string &dir)
-{
-    state.run.search_path.push_back(hs::absolute(dir));
-}
-
-} // namespace hostsim

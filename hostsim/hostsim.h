@@ -49,13 +49,16 @@ struct Event {
 
 /* ---- the host as a whole ---- */
 void reset();                              /* free every instance, clock, array; time 0; sr 44100;
-                                              random() back to its unseeded start */
+                                              random() back to its unseeded start where the C
+                                              library has one (glibc; on Windows each plug-in
+                                              carries its own generator, left alone) */
 void add_plugin_dir(const std::string &dir);/* searched for binaries before the search path */
 bool load(const std::string &cls);         /* find NAME.EXT or NAME/NAME.EXT in the plug-in dirs,
                                               then the search path, CPU-specific extension
                                               first; open it (dlopen, LoadLibrary) and call
                                               NAME_setup (NAME_tilde_setup for NAME~), once
-                                              per process */
+                                              per process; false with an error line saying
+                                              why (what was tried, or what failed) */
 std::string loaded_from(const std::string &cls); /* the binary a class was loaded from, or "" */
 double now_ms();
 void advance(double ms);                   /* fire every clock due up to now + ms, in host order */
@@ -71,7 +74,9 @@ void add_search_path(const std::string &dir);
 
 /* ---- instances ---- */
 t_pd *create(const std::string &cls, const std::vector<t_atom> &args = {},
-             const std::string &name = "");   /* loads the class on first use; null on failure */
+             const std::string &name = "");   /* loads the class on first use; null on failure,
+                                                 with the error line "BOX ... couldn't create:
+                                                 REASON" */
 t_pd *create(const std::string &cls, const std::string &args, const std::string &name = "");
 void destroy(t_pd *x);
 std::string name_of(const void *x);        /* the instance's name, or "-" */
@@ -128,6 +133,11 @@ int host_errors();                         /* HostError events since reset */
 bool stopped();                            /* a HOST ERROR ended the run: a null outlet or
                                               clock, a freed instance or clock used again;
                                               nothing more is delivered until reset */
+
+/* While plug-in code runs: the function running (a method's selector, "new" for a creator,
+   "free", "clock" for a clock callback, or the setup function's name) and its class. For a
+   crash handler: plain pointers, no allocation. False when no plug-in code runs. */
+bool plugin_call(const char **what, const char **cls);
 
 /* ---- arrays ---- */
 t_garray *array_new(const std::string &name, int n, bool floats = true); /* zero-filled */

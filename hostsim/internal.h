@@ -111,7 +111,6 @@ struct HsRun {
     bool stopped = false;            /* a HOST ERROR ended the run */
     std::vector<hostsim::Event> events;
     int host_errors = 0;             /* HostError events among them */
-    long allocs = 0;                 /* heap allocations made while plug-in code ran */
     std::string patch_dir = ".";     /* made absolute by reset() and set_patch_dir() */
     std::vector<std::string> search_path; /* add_search_path's directories, in order */
     std::vector<HsInstance *> instances;  /* in creation order */
@@ -135,7 +134,7 @@ struct HsRun {
    itself: what the plug-ins hold stays reachable to the end. Not here: what the header
    declares as data (the symbols s_float ..., garray_class, sys_verbose, pd_maininstance),
    the symbol table (used already while the program starts, for the host's own class
-   names), and the allocation guard `counting`, which is per thread. */
+   names), and the heap count with its guard `counting`, which the system part keeps. */
 struct HsState {
     /* for the life of the process, as in the real host: classes and their binaries stay
        loaded, and what a plug-in may keep a pointer to stays valid */
@@ -152,77 +151,15 @@ struct HsState {
     t_canvas *current_canvas = nullptr; /* non-null only while an instance is created */
     std::string next_name;              /* the name pd_new gives the instance being created */
     int outlet_depth = 0;               /* outlet calls nested now */
+    struct {
+        const char *what = nullptr;     /* the plug-in function running: a selector, "new", ... */
+        const char *cls = nullptr;      /* the class it belongs to */
+    } call;
+    std::map<std::string, std::string> refused; /* classes refused at setup, and why */
     /* where events go as they are recorded (hostsim::on_event), instead of run.events */
     std::function<void(const hostsim::Event &)> event_sink;
     HsRun run;
 };
-
-namespace hs {
-
-extern HsState &state;
-
-/* Set while plug-in code runs; host entry points clear it for their own work.  Per thread:
-   plug-in code runs on the host's one thread, and what other threads of the process (a
-   sanitizer's, a fuzzer's) allocate meanwhile is not the plug-in's. */
-extern thread_local int counting;
-
-struct HostCode {        /* put at the top of every host entry point */
-    int saved;
-    HostCode() : saved(counting) { counting = 0; }
-    ~HostCode() { counting = saved; }
-};
-struct PluginCode {      /* around every call from the host into a plug-in */
-    int saved;
-    const void *saved_ctx;
-    explicit PluginCode(const void *ctx);
-    ~PluginCode();
-};
-
-/* core.cpp: the event record */
-void keep(const hostsim::Event &e); /* into the record, or to the event sink */
-void record(hostsim::Kind kind, const void *object, const std::string &text);
-/* A plug-in bug that would crash the real host: recorded as a HOST ERROR, after which the
-   run is over (nothing more is delivered or recorded until reset). */
-void fatal(const void *object, const std::string &text);
-HsInstance *instance(const void *x);
-
-/* classes.cpp: the class a name makes, with the creator's argument codes */
-t_class *find_class(t_symbol *name, t_newmethod *creator, std::vector<t_atomtype> *args);
-/* dispatch.cpp: a message to an object's main inlet */
-void dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv);
-
-/* arrays.cpp: bound names */
-extern t_class *bindlist_class;
-bool bound_object(const void *x);   /* an array or the list of several bound to a name */
-void dispatch_bindlist(t_pd *x, t_symbol *sel, int argc, t_atom *argv);
-void check_unbound(const void *x);  /* an instance being freed must have unbound itself */
-
-/* clocks.cpp */
-void check_clocks_freed(const void *owner);
-
-/* files.cpp, console.cpp */
-std::string absolute(const std::string &dir);
-std::string vformat(const char *fmt, va_list ap);
-
-/* The system's part (system_posix.cpp, system_win32.cpp): loading a plug-in binary and
-   finding a symbol in it, the heap requests the host makes on a plug-in's behalf (getbytes),
-   and what counts as an absolute file name. */
-void *lib_open(const std::string &path, std::string &error);
-void *lib_symbol(void *lib, const std::string &name);
-void *plugin_calloc(size_t n, size_t size);
-void *plugin_realloc(void *p, size_t size);
-bool is_absolute(const char *name);
-/* Files by their UTF-8 names: open(2)'s flags and mode; 1 regular file, 2 directory, 0 other
-   or missing. */
-int file_open(const char *path, int flags, int mode);
-int file_kind(const char *path);
-/* The process's working directory, with '/' between its parts. */
-std::string working_dir();
-/* random() as a new host process finds it, never seeded; nothing where the C runtime has
-   none and each plug-in carries its own generator. */
-void reset_random();
-
-} // namespace hs
 
 /* Calls through the system's calling convention, written in C (call.h). */
 #include "call.h"
@@ -231,6 +168,94 @@ void reset_random();
 using HsArgs = std::vector<hs_arg>;
 inline hs_arg hs_int(t_int i) { return hs_arg{0, i, 0}; }
 inline hs_arg hs_float(t_floatarg f) { return hs_arg{1, 0, f}; }
+
+namespace hs {
+
+extern HsState &state;
+
+/* Set while plug-in code runs; host entry points clear it for their own work.  Per thread:
+   plug-in code runs on the host's one thread, and what other threads of the process (a
+   sanitizer's, a fuzzer's) allocate meanwhile is not the plug-in's. Kept, with the count
+   of heap allocations made while it was set, by the system part, whose allocation hooks
+   count (system_glibc.cpp, system_win32.cpp). */
+extern thread_local int counting;
+extern long allocs;
+
+struct HostCode {        /* put at the top of every host entry point */
+    int saved;
+    HostCode() : saved(counting) { counting = 0; }
+    ~HostCode() { counting = saved; }
+};
+/* Around every call from the host into a plug-in: `ctx` the instance whose code runs,
+   `what` the method, creator ("new"), free method, clock callback or setup function, and
+   `cls` its class (text that outlives the call). */
+struct PluginCode {
+    int saved;
+    const void *saved_ctx;
+    const char *saved_what, *saved_class;
+    PluginCode(const void *ctx, const char *what, const char *cls);
+    ~PluginCode();
+};
+
+/* The layers, lowest first (layers.txt); each part calls only its own layer or below. */
+
+/* system_*.cpp: the system's part, one file per system: loading a plug-in binary and
+   finding a symbol in it (`missing` names the host function a binary needs that this host
+   lacks, when that is why it failed), the heap requests the host makes on a plug-in's
+   behalf (getbytes), what counts as an absolute file name, and files by their UTF-8 names. */
+void *lib_open(const std::string &path, std::string &error, std::string &missing);
+void *lib_symbol(void *lib, const std::string &name);
+void *plugin_calloc(size_t n, size_t size);
+void *plugin_realloc(void *p, size_t size);
+bool is_absolute(const char *name);
+/* open(2)'s flags and mode; file_kind 1 regular file, 2 directory, 0 other or missing */
+int file_open(const char *path, int flags, int mode);
+int file_open_read(const char *path);
+int file_close(int fd);
+int file_kind(const char *path);
+/* The process's working directory, with '/' between its parts. */
+std::string working_dir();
+/* random() as a new host process finds it, never seeded; nothing where the C runtime has
+   none and each plug-in carries its own generator. */
+void reset_random();
+
+/* record.cpp, transcript.cpp, text.cpp: the event record and its text */
+void keep(const hostsim::Event &e); /* into the record, or to the event sink */
+void record(hostsim::Kind kind, const void *object, const std::string &text);
+/* A plug-in bug that would crash the real host: recorded as a HOST ERROR, after which the
+   run is over (nothing more is delivered or recorded until reset). */
+void fatal(const void *object, const std::string &text);
+HsInstance *instance(const void *x);
+std::string format_atoms(const std::vector<t_atom> &atoms); /* " a 1 b", each atom after a space */
+t_symbol *take_selector(std::vector<t_atom> &atoms);        /* a message box's selector, taken off */
+
+/* The host's model: classes, objects, messages, clocks, names, arrays, files, loading. */
+/* classes.cpp: the class a name makes, with the creator's argument codes */
+t_class *find_class(t_symbol *name, t_newmethod *creator, std::vector<t_atomtype> *args);
+/* dispatch.cpp: a message to an object's main inlet; to any inlet of an instance; the
+   atoms as a method's or (with `creation`) a creator's arguments, false when refused */
+void dispatch(t_pd *x, t_symbol *sel, int argc, t_atom *argv);
+void deliver(t_pd *x, int inlet, t_symbol *sel, const std::vector<t_atom> &args);
+bool method_args(const std::vector<t_atomtype> &codes, t_symbol *sel, int argc, t_atom *argv, bool creation,
+                 HsArgs &args);
+/* names.cpp: bound names */
+extern t_class *bindlist_class;
+bool bound_object(const void *x);   /* an array or the list of several bound to a name */
+void check_unbound(const void *x);  /* an instance being freed must have unbound itself */
+/* arrays.cpp */
+_garray *find_array(const std::string &name);
+/* clocks.cpp: fire the clocks due up to `end` (before it, with `before`), then move there */
+void check_clocks_freed(const void *owner);
+void run_clocks(double end, bool before);
+/* files.cpp, console.cpp */
+std::string absolute(const std::string &dir);
+t_canvas *patch_canvas(const std::string &dir);
+std::string vformat(const char *fmt, va_list ap);
+/* loader.cpp: load a class's binary once; false with `why` when none loads */
+bool load_class(const std::string &cls, std::string &why);
+
+} // namespace hs
+
 
 extern "C" {
 extern int sys_verbose; /* verbose() shows levels up to this; 0 in a new host */

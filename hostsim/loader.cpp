@@ -34,72 +34,78 @@ typedef void (*t_setupfn)(void);
 
 /* Opens the binary through the system's dynamic loader (lib_open, one per system: dlopen
    with the host symbols resolved from this executable, or LoadLibrary against pd.dll) and
-   finds the setup function in it. Null with `why` set when either fails. */
-t_setupfn open_binary(const std::string &path, const std::string &setup, std::string &why)
+   finds the setup function in it. Null with `why` set when either fails: a host function
+   the binary needs and this host lacks is named, any other failure given in the loader's
+   words. */
+t_setupfn open_binary(const std::string &cls, const std::string &path, const std::string &setup, std::string &why)
 {
-    std::string error;
-    void *lib = lib_open(path, error);
+    std::string error, missing;
+    void *lib = lib_open(path, error, missing);
+    if (!lib && !missing.empty()) {
+        why = cls + " needs " + missing + ", which the headless host does not provide (" + path + ")";
+        return nullptr;
+    }
     if (!lib) {
-        why = path + ": " + error;
+        /* the loader's message names the file itself on some systems */
+        if (error.compare(0, path.size() + 2, path + ": ") == 0) error.erase(0, path.size() + 2);
+        why = path + " did not load: " + error;
         return nullptr;
     }
     void *fn = lib_symbol(lib, setup);
     if (!fn) {
-        why = "load_object: Symbol \"" + setup + "\" not found";
+        why = path + " has no setup function " + setup;
         return nullptr;
     }
     return (t_setupfn)fn;
 }
 
-} // namespace
-
-namespace hostsim {
-
-void add_plugin_dir(const std::string &dir)
+/* Runs the setup function, as plug-in code. */
+void run_setup(t_setupfn fn, const std::string &setup, const std::string &cls)
 {
-    for (const std::string &d : state.plugin_dirs)
-        if (d == dir) return;
-    state.plugin_dirs.push_back(dir);
+    PluginCode plug(nullptr, setup.c_str(), cls.c_str());
+    fn();
 }
+
+std::string joined(const std::vector<std::string> &parts, const char *between)
+{
+    std::string s;
+    for (const std::string &p : parts) s += (s.empty() ? "" : between) + p;
+    return s;
+}
+
+} // namespace
 
 /* The plug-in directories, then the search path; in each, every extension in turn as
    NAME.EXT and NAME/NAME.EXT. A binary that fails to open or has no setup function is
-   reported and the search goes on. A class not found is looked for again next time. */
-bool load(const std::string &cls)
+   passed over and the search goes on: when a later one loads, each failure is an error
+   line; when none does, `why` says what was tried and what failed. A class not found is
+   looked for again next time. */
+bool hs::load_class(const std::string &cls, std::string &why)
 {
-    HostCode host;
     for (const HsLoaded &l : state.loaded)
         if (l.cls == cls) return true;
     std::vector<std::string> dirs = state.plugin_dirs;
     for (const std::string &d : state.run.search_path) dirs.push_back(d);
     std::string setup = setup_name(cls);
+    std::vector<std::string> tried, failed;
     for (const std::string &dir : dirs) {
         for (const char *ext : extensions()) {
             for (const std::string &path : {dir + "/" + cls + ext, dir + "/" + cls + "/" + cls + ext}) {
+                tried.push_back(path);
                 if (!exists(path)) continue;
-                std::string why;
-                t_setupfn fn = open_binary(path, setup, why);
+                std::string failure;
+                t_setupfn fn = open_binary(cls, path, setup, failure);
                 if (!fn) {
-                    record(Kind::Error, nullptr, why);
+                    failed.push_back(failure);
                     continue;
                 }
-                {
-                    PluginCode plug(nullptr);
-                    fn();
-                }
+                for (const std::string &f : failed) record(hostsim::Kind::Error, nullptr, f);
+                run_setup(fn, setup, cls);
                 state.loaded.push_back(HsLoaded{cls, path});
                 return true;
             }
         }
     }
+    why = failed.empty() ? "no class '" + cls + "' on the path; tried " + joined(tried, ", ") : joined(failed, "; ");
     return false;
 }
-
-std::string loaded_from(const std::string &cls)
-{
-    for (const HsLoaded &l : state.loaded)
-        if (l.cls == cls) return l.binary;
-    return "";
-}
-
-} // namespace hostsim

@@ -36,7 +36,7 @@ static void record_outlet(_outlet *o, t_symbol *sel, int argc, const t_atom *arg
         if (c.fn) {
             c.fn(e);
         } else if (c.dst) {
-            hostsim::send(c.dst, c.inlet, sel, std::vector<t_atom>(argv, argv + argc));
+            hs::deliver(c.dst, c.inlet, sel, std::vector<t_atom>(argv, argv + argc));
         }
     }
 }
@@ -68,7 +68,7 @@ void pd_free(t_pd *x)
     if (!in) return;
     t_class *c = in->cls;
     if (c->freefn) {
-        PluginCode plug(x);
+        PluginCode plug(x, "free", class_getname(c));
         hs_arg a = hs_int((t_int)x);
         hs_call_method(c->freefn, 1, &a);
     }

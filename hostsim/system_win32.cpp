@@ -2,6 +2,7 @@
    calls counted by pointing the C runtime's malloc, calloc, realloc and free in each plug-in's
    import table at counting wrappers; stdout and stderr in binary mode (no CR before LF). */
 #include "internal.h"
+#include "pdpath.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
@@ -13,23 +14,26 @@
 #include <cstdlib>
 #include <cstring>
 
+thread_local int hs::counting = 0;
+long hs::allocs = 0;
+
 namespace {
 
 void *counting_malloc(size_t n)
 {
-    if (hs::counting) hs::state.run.allocs++;
+    if (hs::counting) hs::allocs++;
     return malloc(n);
 }
 
 void *counting_calloc(size_t n, size_t size)
 {
-    if (hs::counting) hs::state.run.allocs++;
+    if (hs::counting) hs::allocs++;
     return calloc(n, size);
 }
 
 void *counting_realloc(void *p, size_t n)
 {
-    if (hs::counting) hs::state.run.allocs++;
+    if (hs::counting) hs::allocs++;
     return realloc(p, n);
 }
 
@@ -107,12 +111,43 @@ int binary_streams = (_setmode(_fileno(stdout), _O_BINARY), _setmode(_fileno(std
 /* A UTF-8 name as the wide calls take it; false when it does not convert or fit. */
 bool widen(const char *name, wchar_t *wide, int size)
 {
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, size) > 0;
+    return pdpath_widen(name, wide, size);
+}
+
+/* The first function the module imports from pd.dll that pd.dll does not export, or "". */
+std::string missing_import(HMODULE module)
+{
+    HMODULE host = GetModuleHandleA("pd.dll");
+    BYTE *base = (BYTE *)module;
+    IMAGE_NT_HEADERS *nt = (IMAGE_NT_HEADERS *)(base + ((IMAGE_DOS_HEADER *)base)->e_lfanew);
+    IMAGE_DATA_DIRECTORY dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!host || !dir.VirtualAddress) return "";
+    for (IMAGE_IMPORT_DESCRIPTOR *d = (IMAGE_IMPORT_DESCRIPTOR *)(base + dir.VirtualAddress); d->Name; d++) {
+        if (_stricmp((const char *)(base + d->Name), "pd.dll")) continue;
+        DWORD thunks = d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk;
+        for (IMAGE_THUNK_DATA *t = (IMAGE_THUNK_DATA *)(base + thunks); t->u1.AddressOfData; t++) {
+            if (IMAGE_SNAP_BY_ORDINAL(t->u1.Ordinal)) continue;
+            const char *name = (const char *)((IMAGE_IMPORT_BY_NAME *)(base + t->u1.AddressOfData))->Name;
+            if (!GetProcAddress(host, name)) return name;
+        }
+    }
+    return "";
+}
+
+/* A binary that would not bind is mapped again without binding its imports, to read which
+   host function it is missing; Windows itself says only that a procedure was not found. */
+std::string missing_host_function(const wchar_t *path)
+{
+    HMODULE image = LoadLibraryExW(path, nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (!image) return "";
+    std::string name = missing_import(image);
+    FreeLibrary(image);
+    return name;
 }
 
 } // namespace
 
-void *hs::lib_open(const std::string &path, std::string &error)
+void *hs::lib_open(const std::string &path, std::string &error, std::string &missing)
 {
     wchar_t wide[MAX_PATH * 4];
     if (!MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide, (int)(sizeof wide / sizeof wide[0]))) {
@@ -121,7 +156,17 @@ void *hs::lib_open(const std::string &path, std::string &error)
     }
     HMODULE lib = LoadLibraryW(wide);
     if (!lib) {
+        bool unbound = GetLastError() == ERROR_PROC_NOT_FOUND;
         error = last_error();
+        if (unbound) missing = missing_host_function(wide);
+        return nullptr;
+    }
+    /* wine binds a missing import to a stub that fails only when called: refused here
+       alike, as Windows refuses the load */
+    missing = missing_import(lib);
+    if (!missing.empty()) {
+        FreeLibrary(lib);
+        error = "a function it imports from pd.dll is missing";
         return nullptr;
     }
     patch_imports(lib);
@@ -147,15 +192,26 @@ void *hs::plugin_realloc(void *p, size_t size)
 
 bool hs::is_absolute(const char *name)
 {
-    return name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':');
+    return pdpath_isabsolute(name);
 }
 
+/* msvcrt has no random(): each plug-in carries its own generator, which no host resets. */
 void hs::reset_random() {}
 
 int hs::file_open(const char *path, int flags, int mode)
 {
     wchar_t wide[4096];
     return widen(path, wide, 4096) ? _wopen(wide, flags, mode) : -1;
+}
+
+int hs::file_open_read(const char *path)
+{
+    return hs::file_open(path, _O_RDONLY, 0);
+}
+
+int hs::file_close(int fd)
+{
+    return _close(fd);
 }
 
 int hs::file_kind(const char *path)

@@ -1,5 +1,6 @@
 /* tembril's table file: write through a temporary file put in place in one step, read
    through the bounded number reader; the error lines of both. */
+#include "pdpath.h"
 #include "tembril.h"
 #include "tembril_number.h"
 #include "tembril_sys.h"
@@ -34,8 +35,20 @@ PDCONFIG_NOINLINE void tembril_fileerror(const char *dir, const char *name, cons
    cut a longer result to fit, naming another file, so such names are refused beforehand. */
 bool tembril_fits(const char *dir, const char *name)
 {
-    size_t length = tembril_isabsolute(name) ? strlen(name) : strlen(dir) + 1 + strlen(name);
+    size_t length = pdpath_isabsolute(name) ? strlen(name) : strlen(dir) + 1 + strlen(name);
     return length < (size_t)TEMBRIL_PATH_SIZE;
+}
+
+/* Whether the file the host's search tries first, the name in the patch's directory (or the
+   absolute name), is one whose opening could wait for another program, as a FIFO's does
+   until a writer comes: the host's open would then hold the whole program. A name found
+   further along the search path is opened unchecked. */
+bool tembril_waits(t_tembril *x, const char *name)
+{
+    char path[TEMBRIL_PATH_SIZE];
+    canvas_makefilename(x->canvas, name, path, TEMBRIL_PATH_SIZE);
+    sys_bashfilename(path, path);
+    return tembril_mayblock(path);
 }
 
 /* Creates a new file beside target, named into temp (TEMBRIL_TEMP_SIZE bytes), and returns
@@ -144,7 +157,7 @@ void tembril_write(t_tembril *x, t_symbol *s)
 {
     const char *dir = canvas_getdir(x->canvas)->s_name;
     if (!tembril_fits(dir, s->s_name)) {
-        tembril_fileerror(tembril_isabsolute(s->s_name) ? 0 : dir, s->s_name, "can't create");
+        tembril_fileerror(pdpath_isabsolute(s->s_name) ? 0 : dir, s->s_name, "can't create");
         return;
     }
     char path[TEMBRIL_PATH_SIZE];
@@ -158,6 +171,8 @@ void tembril_write(t_tembril *x, t_symbol *s)
         tembril_fileerror(0, path, "can't create");
         return;
     }
+    /* the owner first: a change of owner may clear permission bits */
+    if (mode >= 0) tembril_keepowner(fd, target);
     if (mode >= 0) tembril_keepmode(fd, mode);
     bool written = tembril_printtable(x, fd) && tembril_syncfile(fd);
     if (!tembril_closefile(fd)) written = false;
@@ -186,8 +201,12 @@ void tembril_read(t_tembril *x, t_symbol *s)
     char dirbuf[TEMBRIL_PATH_SIZE];
     char *namepart;
     int fd = -1;
-    if (tembril_fits(dir, s->s_name))
+    if (tembril_fits(dir, s->s_name) && !tembril_waits(x, s->s_name))
         fd = open_via_path(dir, s->s_name, "", dirbuf, &namepart, TEMBRIL_PATH_SIZE, 0);
+    if (fd >= 0 && !tembril_isregular(fd)) {
+        tembril_closefile(fd);
+        fd = -1;
+    }
     if (fd < 0) {
         tembril_fileerror(0, s->s_name, "can't open");
         return;

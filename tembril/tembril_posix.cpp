@@ -2,11 +2,11 @@
    a call interrupted by a signal is made again. */
 #include "pdconfig.h"
 #if PDCONFIG_POSIX
-#include "tembril.h"
 #include "tembril_sys.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -16,30 +16,47 @@
 /* Links followed from the target before giving up, as the system does for a path. */
 static const int MAX_LINKS = 40;
 
-bool tembril_isabsolute(const char *name)
-{
-    return name[0] == '/';
-}
-
 size_t tembril_dirlength(const char *path)
 {
     const char *slash = strrchr(path, '/');
     return slash ? (size_t)(slash + 1 - path) : 0;
 }
 
+/* What the file calls need of a file's status. */
+struct t_tembril_stat {
+    mode_t mode; /* type and permission bits */
+    uid_t uid;
+    gid_t gid;
+};
+
+/* The status of name, or of the open file dirfd when name is empty; a link at the end of
+   name is followed unless flags hold AT_SYMLINK_NOFOLLOW. */
+static bool tembril_stat(int dirfd, const char *name, int flags, t_tembril_stat *st)
+{
+#if PDCONFIG_LINUX
+    /* statx, not stat: glibc 2.33 exports the stat family at a version older systems lack */
+    struct statx sx;
+    if (!name[0]) flags |= AT_EMPTY_PATH;
+    if (statx(dirfd, name, flags, STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID, &sx) != 0) return false;
+    st->mode = sx.stx_mode;
+    st->uid = sx.stx_uid;
+    st->gid = sx.stx_gid;
+#else
+    struct stat s;
+    if ((name[0] ? fstatat(dirfd, name, &s, flags) : fstat(dirfd, &s)) != 0) return false;
+    st->mode = s.st_mode;
+    st->uid = s.st_uid;
+    st->gid = s.st_gid;
+#endif
+    return true;
+}
+
 /* The type and permission bits of name itself, a link not followed. */
 static bool tembril_lstatmode(const char *name, mode_t *mode)
 {
-#if PDCONFIG_LINUX
-    /* statx, not lstat: glibc 2.33 exports lstat at a version older systems lack */
-    struct statx st;
-    if (statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE, &st) != 0) return false;
-    *mode = st.stx_mode;
-#else
-    struct stat st;
-    if (fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    *mode = st.st_mode;
-#endif
+    t_tembril_stat st;
+    if (!tembril_stat(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, &st)) return false;
+    *mode = st.mode;
     return true;
 }
 
@@ -120,10 +137,44 @@ void tembril_keepmode(int fd, int mode)
     }
 }
 
+/* Owner and group together where this process may give both (root), else the group alone
+   (a saver who belongs to it), else neither. */
+void tembril_keepowner(int fd, const char *target)
+{
+    t_tembril_stat st;
+    if (!tembril_stat(AT_FDCWD, target, 0, &st)) return;
+    if (fchown(fd, st.uid, st.gid) != 0 && fchown(fd, (uid_t)-1, st.gid) != 0) {
+        /* the file stays the saver's: still a good save */
+    }
+}
+
+bool tembril_mayblock(const char *name)
+{
+    t_tembril_stat st;
+    return tembril_stat(AT_FDCWD, name, 0, &st) && !S_ISREG(st.mode) && !S_ISDIR(st.mode);
+}
+
+bool tembril_isregular(int fd)
+{
+    t_tembril_stat st;
+    return tembril_stat(fd, "", 0, &st) && S_ISREG(st.mode);
+}
+
+/* fsync. On macOS that only hands the data to the drive, whose cache can still lose it in a
+   power cut; F_FULLFSYNC has the drive write it down, and where the file system does not take
+   it, fsync is all there is. */
+static int tembril_fsync(int fd)
+{
+#if PDCONFIG_MACOS
+    if (fcntl(fd, F_FULLFSYNC) == 0) return 0;
+#endif
+    return fsync(fd);
+}
+
 /* A file system that cannot sync says EINVAL, and the data has still been handed over. */
 bool tembril_syncfile(int fd)
 {
-    while (fsync(fd) != 0) {
+    while (tembril_fsync(fd) != 0) {
         if (errno != EINTR) return errno == EINVAL;
     }
     return true;
@@ -169,13 +220,10 @@ float tembril_strtof(const char *text, char **end)
     return strtof(text, end);
 }
 
+/* Never seeded here: a table plays what random() gives in the process. */
 long tembril_sysrandom(void)
 {
-#ifdef TEMBRIL_OWN_RANDOM
-    return tembril_ownrandom(); /* a test build, which checks the copy on Linux */
-#else
-    return random(); /* never seeded here: a table plays what random() gives */
-#endif
+    return random();
 }
 
 #endif

@@ -95,6 +95,28 @@ TEST(HostScript, SessionGoesOnWithTheHostAsItStands)
     hostsim::reset();
 }
 
+/* A create that fails names why at its own line, an error line kept with it; a later line
+   naming that instance is not run and says so, naming the create's line, and the run goes
+   on; a name never created is still a malformed line. */
+TEST(HostScript, FailedCreateSaysWhyAndLaterLinesSaySo)
+{
+    hostsim::add_plugin_dir(PLUGIN_DIR);
+    pdscript::Result r = pdscript::run("create p probe\ncreate n probe_nothing\nsend n 1\nconnect p 0 n 0\n"
+                                       "delete n\nsend p g 1\ncreate n probe\nsend n g 2\nsend m 1",
+                                       ".", "t");
+    const std::string made = "0 - error: probe_nothing ... couldn't create: its creator returned nothing";
+    const std::string skipped = "' was not created at line 2";
+    EXPECT_EQ(r.transcript, (std::vector<std::string>{made, "0 - error: send: 'n" + skipped,
+                                                      "0 - error: connect: 'n" + skipped,
+                                                      "0 - error: delete: 'n" + skipped,
+                                                      "0 p post: probe: g g 1: 1", "0 n post: probe: g g 1: 2"}));
+    EXPECT_EQ(r.errors, (std::vector<std::string>{"t:2: " + made, "t:3: 0 - error: send: 'n" + skipped,
+                                                  "t:4: 0 - error: connect: 'n" + skipped,
+                                                  "t:5: 0 - error: delete: 'n" + skipped}));
+    EXPECT_EQ(r.error, "t:9: unknown instance 'm'");
+    EXPECT_EQ(r.status, 2);
+}
+
 /* A directory or a missing file is no script; the run does not start. */
 TEST(HostScript, ScriptFileMustBeAFile)
 {
@@ -137,7 +159,7 @@ TEST(HostScript, PatchDirIsAbsolute)
     };
     for (const Case &c : cases) {
         pdscript::Result r = pdscript::run("create p probe\nsend p canvas", c.dir, "t");
-        EXPECT_EQ(r.transcript, (std::vector<std::string>{"0 p post: probe: patch dir '" + c.patch + "', current patch null"}))
+        EXPECT_EQ(r.transcript, (std::vector<std::string>{"0 p post: probe: patch dir '" + c.patch + "'"}))
             << c.dir;
     }
 }

@@ -29,13 +29,18 @@ TEST_F(HostCore, ZeroDelayFiresOnlyWhenTimeIsAdvanced)
     EXPECT_EQ(transcript(), (Lines{"12.5 p outlet 0: symbol tick"}));
 }
 
+/* A method registered with A_CANT, as a signal object's dsp method is, is no mistake, but
+   no message reaches it. */
 TEST_F(HostCore, RefusedMessages)
 {
     t_pd *p = create("probe", "", "p");
     send(p, "delay");
     send(p, "foo 1");
+    send(p, "dsp");
     EXPECT_EQ(transcript(), (Lines{"0 p pd_error: Bad arguments for message 'delay' to object 'probe'",
-                                   "0 p pd_error: probe: no method for 'foo'"}));
+                                   "0 p pd_error: probe: no method for 'foo'",
+                                   "0 p pd_error: Bad arguments for message 'dsp' to object 'probe'"}));
+    EXPECT_EQ(host_errors(), 0);
 }
 
 /* probe_free scribbles over its record, so the second record, likely the same memory,
@@ -125,7 +130,7 @@ TEST_F(HostCore, CreationArgumentsAreCheckedLikeMessages)
 {
     EXPECT_EQ(create("probe", "foo", "p"), nullptr);
     EXPECT_EQ(transcript(), (Lines{"0 - error: Bad arguments for message 'probe' to object 'objectmaker'",
-                                   "0 - error: probe foo ... couldn't create"}));
+                                   "0 - error: probe foo ... couldn't create: its creator refused the arguments"}));
     t_pd *g = create("probe_gimme", "1 x", "g");
     ASSERT_NE(g, nullptr);
     send(g, "5");
@@ -276,9 +281,9 @@ TEST_F(HostCore, ZeroIsTheEmptySymbolOnlyAtCreation)
         {"probe_named", "0", {"0 x post: probe_inlets: f 0 s ''"}},
         {"probe_named", "n", {"0 x post: probe_inlets: f 0 s 'n'"}},
         {"probe_named", "1", {"0 - error: Bad arguments for message 'probe_named' to object 'objectmaker'",
-                              "0 - error: probe_named 1 ... couldn't create"}},
+                              "0 - error: probe_named 1 ... couldn't create: its creator refused the arguments"}},
         {"probe_named", "", {"0 - error: Bad arguments for message 'probe_named' to object 'objectmaker'",
-                             "0 - error: probe_named ... couldn't create"}},
+                             "0 - error: probe_named ... couldn't create: its creator refused the arguments"}},
     };
     for (const Case &c : cases) {
         reset();
@@ -335,6 +340,17 @@ TEST_F(HostCore, VerboseLinesUpToTheHostsVerbosityZero)
     t_pd *p = create("probe", "", "p");
     for (const char *level : {"-1", "0", "1", "4"}) send(p, std::string("verbose ") + level);
     EXPECT_EQ(transcript(), (Lines{"0 p post: verbose(-1): probe: verbose -1", "0 p post: verbose(0): probe: verbose 0"}));
+}
+
+/* logpost as the real console shows it at its default log level, 2 (normal): critical (0)
+   and error (1) as error lines tied to the object, normal as an information line, debug
+   (3) and all (4) not at all. */
+TEST_F(HostCore, LogpostLinesAsTheConsoleShowsThem)
+{
+    t_pd *p = create("probe", "", "p");
+    for (const char *level : {"0", "1", "2", "3", "4"}) send(p, std::string("logpost ") + level);
+    EXPECT_EQ(transcript(), (Lines{"0 p pd_error: probe: logpost 0", "0 p pd_error: probe: logpost 1",
+                                   "0 p post: probe: logpost 2"}));
 }
 
 /* A name's s_thing is what is bound to it: one object, the host's list of several (which

@@ -28,6 +28,31 @@ const std::string cpu32 = ".l_arm64", cpu64 = ".linux-arm64-64.so";
 #elif defined(__arm__)
 const std::string cpu32 = ".l_arm", cpu64 = ".linux-armv7-64.so";
 #endif
+/* Every extension the host tries, in its order. */
+#if PD_FLOATSIZE == 64
+const std::vector<std::string> extensions = {cpu64};
+#elif defined(_WIN32)
+const std::vector<std::string> extensions = {cpu32, ".dll"};
+#else
+const std::vector<std::string> extensions = {cpu32, ".pd_linux", ".so"};
+#endif
+
+/* The files the host tries for a class in one directory, as a failed create lists them. */
+std::string tried(const std::string &dir, const std::string &cls)
+{
+    std::string list;
+    for (const std::string &ext : extensions)
+        list += (list.empty() ? "" : ", ") + dir + "/" + cls + ext + ", " + dir + "/" + cls + "/" + cls + ext;
+    return list;
+}
+
+/* How often `part` occurs in `text`. */
+int count(const std::string &text, const std::string &part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+    return n;
+}
 
 void copy_file(const std::string &from, const std::string &to)
 {
@@ -141,9 +166,9 @@ TEST(HostLoader, CpuSpecificExtensionFirstThenNameDotExtBeforeTheFolder)
             names += f + " ";
         }
         std::string out = pdrun(dir, dir, "create x probe~\nsend x where\n");
-        std::string want = c.loaded.empty()
-                               ? "0 - error: probe~ ... couldn't create\n" + dir + "/t.pdrun:2: unknown instance 'x'\n"
-                               : "0 x post: probe~: loaded from " + dir + "/" + c.loaded + "\n";
+        std::string want = c.loaded.empty() ? "0 - error: probe~ ... couldn't create: no class 'probe~' on the path; tried " +
+                                                  tried(dir, "probe~") + "\n0 - error: send: 'x' was not created at line 1\n"
+                                            : "0 x post: probe~: loaded from " + dir + "/" + c.loaded + "\n";
         EXPECT_EQ(out, want) << "files: " << names;
         temp_dir_remove(dir);
     }
@@ -161,6 +186,46 @@ TEST(HostLoader, SearchPathIsSearchedAfterThePluginDirs)
     EXPECT_EQ(pdrun(dir, dir + "/plugins", script), "0 x post: probe~: loaded from " + dir + "/lib/probe~/probe~" + ext + "\n");
     copy_file(PROBE_BINARY, dir + "/plugins/probe~" + ext);
     EXPECT_EQ(pdrun(dir, dir + "/plugins", script), "0 x post: probe~: loaded from " + dir + "/plugins/probe~" + ext + "\n");
+    temp_dir_remove(dir);
+}
+
+/* A binary that does not load is named once with the loader's reason, a host function it
+   needs and this host lacks by its name, one for the other float size by the sizes; when
+   a later file loads, the failure is an error line of its own and the create goes on. */
+TEST(HostLoader, FailedCreateNamesItsReason)
+{
+    std::string dir = temp_dir_new("hostsim-loader");
+    ASSERT_FALSE(dir.empty());
+    const std::string ext = extensions[0], skipped = "0 - error: send: 'x' was not created at line 1\n";
+    std::ofstream(dir + "/garbage" + ext, std::ios::binary) << "not a binary\n";
+    copy_file(NEEDSDSP_BINARY, dir + "/needsdsp" + ext);
+    copy_file(WRONGFLOAT_BINARY, dir + "/wrongfloat" + ext);
+
+    std::string out = pdrun(dir, dir, "create x garbage\nsend x 1\n");
+    std::string failed = "0 - error: garbage ... couldn't create: " + dir + "/garbage" + ext + " did not load: ";
+    EXPECT_EQ(out.compare(0, failed.size(), failed), 0) << out;
+    EXPECT_EQ(count(out, dir + "/garbage" + ext), 1) << out;
+    EXPECT_EQ(out.substr(out.size() - skipped.size()), skipped) << out;
+
+    EXPECT_EQ(pdrun(dir, dir, "create x needsdsp\nsend x 1\n"),
+              "0 - error: needsdsp ... couldn't create: needsdsp needs dsp_add, which the headless host does not "
+              "provide (" + dir + "/needsdsp" + ext + ")\n" + skipped);
+
+    const std::string sizes = PD_FLOATSIZE == 64 ? "compiled for 32-bit floats, the host runs 64-bit"
+                                                 : "compiled for 64-bit floats, the host runs 32-bit";
+    EXPECT_EQ(pdrun(dir, dir, "create x wrongfloat\nsend x 1\ncreate y wrongfloat\n"),
+              "0 - HOST ERROR: wrongfloat: " + sizes + "; not loaded\n0 - error: wrongfloat ... couldn't create: " +
+                  sizes + "\n" + skipped + "0 - error: wrongfloat ... couldn't create: " + sizes + "\n");
+
+    ASSERT_TRUE(temp_subdir(dir + "/probe~"));
+    std::ofstream(dir + "/probe~" + ext, std::ios::binary) << "not a binary\n";
+    copy_file(PROBE_BINARY, dir + "/probe~/probe~" + ext);
+    out = pdrun(dir, dir, "create x probe~\nsend x where\n");
+    failed = "0 - error: " + dir + "/probe~" + ext + " did not load: ";
+    EXPECT_EQ(out.compare(0, failed.size(), failed), 0) << out;
+    std::string loaded = "0 x post: probe~: loaded from " + dir + "/probe~/probe~" + ext + "\n";
+    EXPECT_EQ(out.substr(out.size() - loaded.size()), loaded) << out;
+    EXPECT_EQ(count(out, "\n"), 2) << out;
     temp_dir_remove(dir);
 }
 

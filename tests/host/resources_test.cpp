@@ -45,6 +45,8 @@ struct HostResources : ProbeHost {
     }
 };
 
+/* Each instance keeps the canvas it was created in; asking for the current one from a
+   method, when the real host has none, is a HOST ERROR (and the answer is no canvas). */
 TEST_F(HostResources, PatchIsCurrentOnlyWhileCreating)
 {
     set_patch_dir(patch);
@@ -53,8 +55,14 @@ TEST_F(HostResources, PatchIsCurrentOnlyWhileCreating)
     t_pd *q = create("probe", "", "q");
     send(p, "canvas");
     send(q, "canvas");
-    EXPECT_EQ(transcript(), (Lines{"0 p post: probe: patch dir '" + patch + "', current patch null",
-                                   "0 q post: probe: patch dir '" + lib + "', current patch null"}));
+    EXPECT_EQ(transcript(), (Lines{"0 p post: probe: patch dir '" + patch + "'",
+                                   "0 q post: probe: patch dir '" + lib + "'"}));
+    EXPECT_EQ(hostsim::host_errors(), 0);
+    send(p, "current");
+    const std::string none = " outside object creation: there is no current canvas then; keep the one met at creation";
+    EXPECT_EQ(transcript(), (Lines{"0 p HOST ERROR: canvas_getcurrent" + none, "0 p post: probe: current dir '.'",
+                                   "0 p HOST ERROR: canvas_getcurrentdir" + none, "0 p post: probe: current dir '.'"}));
+    EXPECT_FALSE(hostsim::stopped());
 }
 
 /* Relative directories are taken from the working directory: the patch's is absolute,
@@ -73,7 +81,7 @@ TEST_F(HostResources, PatchAndSearchDirsAreAbsolute)
         set_patch_dir(c.dir);
         send(create("probe", "", ""), "canvas");
         EXPECT_EQ(transcript(), (Lines{"0 probe#" + std::to_string(&c - cases + 1) + " post: probe: patch dir '" +
-                                       c.absolute + "', current patch null"}))
+                                       c.absolute + "'"}))
             << c.dir;
     }
     add_search_path("lib");

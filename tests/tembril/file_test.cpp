@@ -8,7 +8,9 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,8 +150,8 @@ TEST_F(TembrilFile, ReadAcceptsAnyWhiteSpaceAndNumberForm)
 
 /* Every form a number may take in a file reads the same on every system: hexadecimal, the
    largest finite floats, long texts of digits, and a letter "e" or "p" without its exponent
-   (the number before it counts, as glibc's scanf has it). None of them uses the heap.
-   Written back truncated, as every table is. */
+   (the number before it counts, as glibc's scanf has it). Written back truncated, as every
+   table is. */
 TEST_F(TembrilFile, ReadTakesEveryNumberForm)
 {
     const std::string zeros(100, '0'), digits(30, '9');
@@ -168,7 +170,7 @@ TEST_F(TembrilFile, ReadTakesEveryNumberForm)
     for (const Case &c : cases) {
         send("clear");
         write_file(path("forms.txt"), table_text({{{40, 41}, c.line}}));
-        EXPECT_NO_HEAP(send("read forms.txt")) << c.what;
+        send("read forms.txt");
         EXPECT_EQ(transcript(), std::vector<std::string>{}) << c.what;
         send("write out.txt");
         std::string text = read_file(path("out.txt"));
@@ -307,7 +309,7 @@ long peak_kilobytes()
 
 /* A number of any length is read in the same memory: 32 MB of digits, written a megabyte at
    a time so that the test itself holds little, fail the first cell (too long a number, and
-   no finite float) and cost no heap and no more than a few pages of anything else. */
+   no finite float) and cost no more than a few pages (the heap is tests/alloc's). */
 TEST_F(TembrilFile, ALongRunOfDigitsReadsInBoundedMemory)
 {
     const int MEGABYTES = 32;
@@ -320,7 +322,7 @@ TEST_F(TembrilFile, ALongRunOfDigitsReadsInBoundedMemory)
     }
     load(every_cell("5 5 5 5"));
     long before = peak_kilobytes();
-    EXPECT_NO_HEAP(send("read digits.txt"));
+    send("read digits.txt");
     EXPECT_LT(peak_kilobytes() - before, 1024) << "kilobytes more at the peak";
     EXPECT_EQ(transcript(), lines_of(88, "0 t error: digits.txt: read error"));
     EXPECT_EQ(table().at(0, 0), (Cell{5, 5, 5, 5}));
@@ -465,14 +467,6 @@ TEST_F(TembrilFile, ReadOnlyFilesAreNotWritten)
     EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"load.txt", "locked.txt", "t.txt"}));
 }
 
-/* What needs POSIX to set up: a write failing part-way (a file size limit), permissions
-   under a umask, read-only folders for a user without root rights, symbolic links. */
-TEST_F(TembrilFile, PosixOnlyFileCases)
-{
-    GTEST_SKIP() << "AFailedWriteKeepsTheOldFile, AWrittenFileKeepsThePermissionsOfTheOneItReplaces, "
-                    "ReadOnlyPlacesAreNotWritten and AWriteThroughALinkReplacesTheFileItPointsTo need "
-                    "setrlimit, umask, fork/setuid and symlink; they run on Linux";
-}
 #else
 /* Runs fn in a child process that holds no root rights, so that permissions apply even when
    the suite runs as root; the child's exit status, fn's result on a normal exit. */
@@ -486,6 +480,83 @@ int without_root(const std::function<int()> &fn)
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return 91;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 92;
+}
+
+/* Runs fn in a child process; its exit status, or -1 when it still runs after `seconds`
+   (it is then killed): a read that waits without end shows as -1. */
+int within_seconds(int seconds, const std::function<int()> &fn)
+{
+    pid_t pid = fork();
+    if (pid == 0) _exit(fn());
+    int status = 0;
+    for (int waited = 0; waited < seconds * 100; waited++) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 92;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+/* A FIFO with no writer, a device and a directory are no table: "can't open" at once, the
+   table as it was. The FIFO in the patch's folder is refused before the host's open, which
+   would wait for a writer; a FIFO found along the search path, whose writer streams white
+   space without end, is refused once opened, before any read. */
+TEST_F(TembrilFile, ReadRefusesWhatIsNoRegularFile)
+{
+    std::string other = path("elsewhere");
+    ASSERT_TRUE(temp_subdir(other));
+    add_search_path(other);
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
+    ASSERT_EQ(mkfifo((other + "/stream").c_str(), 0666), 0);
+    ASSERT_TRUE(temp_subdir(path("folder")));
+    load(SOME);
+    /* the writer of the stream: waits for a reader, then writes spaces until it is refused */
+    pid_t writer = fork();
+    if (writer == 0) {
+        signal(SIGPIPE, SIG_IGN);
+        int fd = open((other + "/stream").c_str(), O_WRONLY);
+        char spaces[4096];
+        memset(spaces, ' ', sizeof spaces);
+        for (int i = 0; fd >= 0 && i < 100000; i++)
+            if (write(fd, spaces, sizeof spaces) < 0) break;
+        _exit(0);
+    }
+    for (const char *name : {"fifo", "/dev/null", "folder", "stream"}) {
+        int status = within_seconds(10, [&] {
+            send(std::string("read ") + name);
+            bool refused = transcript() == std::vector<std::string>{std::string("0 t error: ") + name + ": can't open"};
+            return refused && table().at(39, 43) == (Cell{500, 200, 90, 90}) && table().at(0, 0) == (Cell{5, 10, 20, 30}) ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << name << (status < 0 ? ": still waiting after 10 s" : ": not refused");
+    }
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+}
+
+/* root saving over a table that belongs to someone else gives it back to its owner and group
+   with its permissions, and the owner can save over it again. */
+TEST_F(TembrilFile, ASaveByAnotherUserKeepsTheOwnerAndGroup)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root may save a file as another user's";
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    write_file(path("theirs.txt"), "old");
+    ASSERT_EQ(chown(path("theirs.txt").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(path("theirs.txt").c_str(), 0640), 0);
+    load(SOME);
+    send("write theirs.txt");
+    EXPECT_EQ(transcript(), std::vector<std::string>{});
+    struct stat st;
+    ASSERT_EQ(stat(path("theirs.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(parse_table(read_file(path("theirs.txt"))).at(39, 43), (Cell{500, 200, 90, 90}));
+    int status = without_root([this] {
+        send("write theirs.txt");
+        return transcript().empty() ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << "the owner's own save";
 }
 
 TEST_F(TembrilFile, ReadOnlyPlacesAreNotWritten)
@@ -616,21 +687,6 @@ TEST_F(TembrilFile, ANameTooLongForThePathBufferIsRefused)
     EXPECT_EQ(dir_entries(path(relative)).size(), 1u);
     EXPECT_EQ(table().at(5, 5), (Cell{1, 1, 1, 1}));
     EXPECT_EQ(table().at(39, 43), (Cell{0, 0, 0, 0}));
-}
-
-TEST_F(TembrilFile, FilesUseNoHeap)
-{
-    load(SOME);
-    send("record");
-    note(60, 100);
-    send("restart 1");
-    send("");
-    advance(100);
-    EXPECT_NO_HEAP(send("write heap.txt")) << "write";
-    EXPECT_NO_HEAP(send("read heap.txt")) << "read";
-    /* neither disturbs playback */
-    advance(1000);
-    EXPECT_GT(played().size(), 2u);
 }
 
 } // namespace

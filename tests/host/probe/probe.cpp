@@ -2,6 +2,8 @@
    behaviour of the host that the externals rely on and report what they saw. */
 #include "pdhost.h"
 
+#include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -113,6 +115,7 @@ struct t_probe {
     int left;             /* repeat: ticks still to schedule */
     t_float period;
     int keep_clock;       /* keepclock: the free function forgets the clock */
+    int crash_in_tick;    /* crashlater: the next clock callback crashes */
     int header_ok;        /* what the fresh record looked like */
     int dirty_bytes;
     unsigned char pad[200];
@@ -133,8 +136,11 @@ void probe_inspect(t_probe *x)
     x->dirty_bytes = dirty;
 }
 
+void probe_crash(t_probe *, t_symbol *kind, t_floatarg zero);
+
 void probe_tick(t_probe *x)
 {
+    if (x->crash_in_tick) probe_crash(x, gensym("null"), 0);
     outlet_symbol(x->out, gensym("tick"));
     if (x->left > 0) {
         x->left--;
@@ -212,6 +218,11 @@ void probe_keepclock(t_probe *x)
     x->keep_clock = 1;
 }
 
+void probe_crashlater(t_probe *x)
+{
+    x->crash_in_tick = 1;
+}
+
 /* dispatch: one method per argument code, and one mixing them */
 void probe_f(t_probe *, t_floatarg f) { post("probe: f %g", f); }
 void probe_s(t_probe *, t_symbol *s) { post("probe: s '%s'", s->s_name); }
@@ -259,8 +270,14 @@ const char *probe_guard(const char *buf, int size)
 
 void probe_canvas(t_probe *x)
 {
-    post("probe: patch dir '%s', current patch %s", x->canvas ? canvas_getdir(x->canvas)->s_name : "(none)",
-         canvas_getcurrent() ? "set" : "null");
+    post("probe: patch dir '%s'", x->canvas ? canvas_getdir(x->canvas)->s_name : "(none)");
+}
+
+/* the mistake of asking for the current canvas after creation, both ways */
+void probe_current(t_probe *)
+{
+    post("probe: current dir '%s'", canvas_getdir(canvas_getcurrent())->s_name);
+    post("probe: current dir '%s'", canvas_getcurrentdir()->s_name);
 }
 
 void probe_makefile(t_probe *x, t_symbol *name, t_floatarg f)
@@ -393,6 +410,39 @@ void probe_thing(t_probe *x, t_symbol *name)
 void probe_tell(t_probe *, t_symbol *name, t_floatarg f)
 {
     if (name->s_thing) pd_float(name->s_thing, f);
+}
+
+/* a signal object's dsp method, which only the DSP chain calls */
+void probe_dsp(t_probe *, t_signal **)
+{
+    post("probe: dsp");
+}
+
+/* a creator that makes nothing, as one refusing its arguments does */
+void *probe_nothing_new(void)
+{
+    return 0;
+}
+
+void probe_logpost(t_probe *x, t_floatarg level)
+{
+    logpost(x, pdhost_trunc(level), "probe: logpost %d", pdhost_trunc(level));
+}
+
+/* A plug-in fault of each kind a runner must survive to report: a write through a null
+   pointer (made from the argument 0, so the compiler cannot see it coming), an integer
+   divided by the argument 0 (a trap on x86), abort(), and the other signals raised. */
+void probe_crash(t_probe *, t_symbol *kind, t_floatarg zero)
+{
+    volatile int z = pdhost_trunc(zero);
+    if (!strcmp(kind->s_name, "null")) *(volatile int *)(uintptr_t)z = 1;
+    if (!strcmp(kind->s_name, "divide")) post("probe: %d", 100 / z);
+    if (!strcmp(kind->s_name, "abort")) abort();
+#ifdef SIGBUS
+    if (!strcmp(kind->s_name, "bus")) raise(SIGBUS);
+#endif
+    if (!strcmp(kind->s_name, "ill")) raise(SIGILL);
+    post("probe: no crash '%s'", kind->s_name);
 }
 
 void probe_verbose(t_probe *, t_floatarg level)
@@ -617,8 +667,9 @@ PDHOST_EXPORT void probe_setup(void)
     struct { const char *sel; t_method fn; } plain[] = {
         {"record", (t_method)probe_record}, {"time", (t_method)probe_time},
         {"unset", (t_method)probe_unset}, {"console", (t_method)probe_console},
-        {"canvas", (t_method)probe_canvas}, {"sr", (t_method)probe_sr},
+        {"canvas", (t_method)probe_canvas}, {"current", (t_method)probe_current}, {"sr", (t_method)probe_sr},
         {"hostcalls", (t_method)probe_hostcalls}, {"keepclock", (t_method)probe_keepclock},
+        {"crashlater", (t_method)probe_crashlater},
         {"random", (t_method)probe_random}, {"msince", (t_method)probe_msince},
     };
     for (auto &m : plain) class_addmethod(probe_class, m.fn, gensym(m.sel), A_NULL);
@@ -629,6 +680,9 @@ PDHOST_EXPORT void probe_setup(void)
     for (auto &m : named) class_addmethod(probe_class, m.fn, gensym(m.sel), A_SYMBOL, A_NULL);
     class_addmethod(probe_class, (t_method)probe_tell, gensym("tell"), A_SYMBOL, A_FLOAT, A_NULL);
     class_addmethod(probe_class, (t_method)probe_verbose, gensym("verbose"), A_FLOAT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_logpost, gensym("logpost"), A_FLOAT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_dsp, gensym("dsp"), A_CANT, A_NULL);
+    class_addmethod(probe_class, (t_method)probe_crash, gensym("crash"), A_SYMBOL, A_DEFFLOAT, A_NULL);
     class_addmethod(probe_class, (t_method)probe_realtime, gensym("realtime"), A_FLOAT, A_NULL);
     class_addmethod(probe_class, (t_method)probe_addwide, gensym("addwide"), A_NULL);
     class_addmethod(probe_class, (t_method)probe_remember, gensym("remember"), A_NULL);
@@ -663,6 +717,7 @@ PDHOST_EXPORT void probe_setup(void)
     probe_inlets_class = class_new(gensym("probe_inlets"), (t_newmethod)probe_inlets_new, 0,
                                    sizeof(t_probe_inlets), CLASS_DEFAULT, A_DEFSYM, A_NULL);
     class_addcreator((t_newmethod)probe_inlets_new, gensym("probe_named"), A_SYMBOL, A_NULL);
+    class_addcreator((t_newmethod)probe_nothing_new, gensym("probe_nothing"), A_NULL);
     class_addbang(probe_inlets_class, probe_inlets_bang);
     class_addfloat(probe_inlets_class, probe_inlets_float);
     class_addmethod(probe_inlets_class, (t_method)probe_inlets_ft, gensym("ft"), A_FLOAT, A_NULL);
