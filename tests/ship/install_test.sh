@@ -76,6 +76,9 @@ uninstall_from() {
 objects="$*"
 configure
 strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")
+# the README's pictures target is there without the suite too (tools/ is added from the top)
+"$cmake" --build "$build" --target help | grep -q -x '\.\.\. pictures' ||
+    fail "a build with BUILD_TESTING=OFF has no pictures target"
 "$cmake" --build "$build" -j 2 --target $objects pdrun >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "build failed"; }
 
 install_into "$tmp/p1/lib/pd/extra" --prefix "$tmp/p1"
