@@ -47,7 +47,7 @@ package "$arch" -DBUILD_DIR="$build"
 folder=$out/$arch/$lib
 library_files "$src" "$ext" "$@" | check_tree "$folder" "the $arch package's $lib/"
 for n; do
-    "$strip" --strip-unneeded -o "$out/stripped" "$build/$n/$n$ext"
+    "$strip" $strip_flags -o "$out/stripped" "$build/$n/$n$ext"
     cmp -s "$out/stripped" "$folder/$n$ext" || fail "$n: packaged binary is not the build's, stripped"
     check_stripped "$folder/$n$ext"
     check_float_size "$folder/$n$ext" "$floatsize"

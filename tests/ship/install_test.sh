@@ -47,7 +47,7 @@ $(cat "$tmp/log")"
     [ -z "$outside" ] || fail "install $* also wrote $outside"
     library_files "$src" "$ext" $objects | check_tree "$folder" "$folder"
     for n in $objects; do
-        "$strip" --strip-unneeded -o "$tmp/stripped" "$build/$n/$n$ext"
+        "$strip" $strip_flags -o "$tmp/stripped" "$build/$n/$n$ext"
         cmp -s "$tmp/stripped" "$folder/$n$ext" || fail "$folder/$n$ext is not the build's binary, stripped"
         check_stripped "$folder/$n$ext"
         check_float_size "$folder/$n$ext" "$floatsize"
