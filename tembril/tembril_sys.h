@@ -22,9 +22,11 @@ size_t tembril_dirlength(const char *path);
 /* Finds into target (a path buffer) the file a write of path replaces, and into *mode the
    permission bits the new file must keep: those of the file there, -1 only when there is
    none (the file is new). A symbolic link at the end of path is followed, as opening path
-   would follow it: the write replaces the file the link points to, and the link stays. Fails
-   for a directory and for a file that opening for writing would refuse: a table made
-   read-only stays protected, although replacing it would need only its directory. */
+   would follow it: the write replaces the file the link points to, and the link stays. A link
+   to a file that does not exist makes that file on POSIX; Windows refuses it, as the file it
+   names cannot be told there without reading the link itself. Fails for a directory and for
+   a file that opening for writing would refuse: a table made read-only stays protected,
+   although replacing it would need only its directory. */
 bool tembril_findtarget(const char *path, char *target, int *mode);
 
 /* Gives the file of fd the owner and group of target, the file it is to replace, as far as
