@@ -30,8 +30,7 @@ pdtrio.classes := $(shell awk '$$1 == "object" { print $$2 }' $(pdtrio.table.obj
 $(foreach c,$(pdtrio.classes),$(eval $(c).class.sources := $(shell awk -v c=$(c) \
 	'$$1 == "object" && $$2 == c { for (i = 4; i <= NF; i++) printf "%s/%s ", c, $$i }' $(pdtrio.table.objects))))
 pdtrio.sources = $(foreach c,$(pdtrio.classes),$($(c).class.sources))
-pdtrio.flags = $(shell awk '$$1 == "$(1)" || $$1 == "$(1)/$(system)" { for (i = 2; i <= NF; i++) printf "%s ", $$i }' \
-	$(pdtrio.table.flags))
+pdtrio.flags = $(shell awk '$$1 == "$(1)" { for (i = 2; i <= NF; i++) printf "%s ", $$i }' $(pdtrio.table.flags))
 # The 32bit row where the compiler's pointers have 4 bytes (CC as pd-lib-builder sets it).
 pdtrio.32bit = $(filter 4,$(shell echo __SIZEOF_POINTER__ | $(CC) -E -P -x c - 2>/dev/null))
 cflags = -Ihost -std=c++17 $(call pdtrio.flags,every) $(call pdtrio.flags,plugin) \
