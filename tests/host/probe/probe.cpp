@@ -429,21 +429,16 @@ void probe_logpost(t_probe *x, t_floatarg level)
     logpost(x, pdhost_trunc(level), "probe: logpost %d", pdhost_trunc(level));
 }
 
-/* 100 divided by z, left unchecked by the sanitizers: a sanitized build would report the
-   division itself instead of letting it trap, as it does in a plug-in built as shipped. */
-__attribute__((no_sanitize("integer-divide-by-zero"))) static int probe_divide(volatile int z)
-{
-    return 100 / z;
-}
-
 /* A plug-in fault of each kind a runner must survive to report: a write through a null
    pointer (made from the argument 0, so the compiler cannot see it coming), an integer
-   divided by the argument 0 (a trap on x86), abort(), and the other signals raised. */
-void probe_crash(t_probe *, t_symbol *kind, t_floatarg zero)
+   divided by the argument 0 (a trap on x86), abort(), and the other signals raised. The
+   undefined-behaviour sanitizer leaves this function alone: a sanitized build would report
+   the fault instead of letting it happen, as it does in a plug-in built as shipped. */
+__attribute__((no_sanitize("undefined"))) void probe_crash(t_probe *, t_symbol *kind, t_floatarg zero)
 {
     volatile int z = pdhost_trunc(zero);
     if (!strcmp(kind->s_name, "null")) *(volatile int *)(uintptr_t)z = 1;
-    if (!strcmp(kind->s_name, "divide")) post("probe: %d", probe_divide(z));
+    if (!strcmp(kind->s_name, "divide")) post("probe: %d", 100 / z);
     if (!strcmp(kind->s_name, "abort")) abort();
 #ifdef SIGBUS
     if (!strcmp(kind->s_name, "bus")) raise(SIGBUS);
