@@ -216,7 +216,7 @@ int hs::file_kind(const char *path)
     return (st.st_mode & _S_IFMT) == _S_IFREG ? 1 : (st.st_mode & _S_IFMT) == _S_IFDIR ? 2 : 0;
 }
 
-/* "/work/patch", rooted on the current drive, which every name here is relative to, as the
+/* "/music/patch", rooted on the current drive, which every name here is relative to, as the
    tests' own "/tmp/..." names are. */
 std::string hs::working_dir()
 {
