@@ -2,6 +2,7 @@
    and the run's (Myers' greedy algorithm, after the common head and tail are set aside),
    printed in hunks with three lines of context. */
 #include "expect.h"
+#include "pdscript.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -97,20 +98,8 @@ std::string heading(const expect::Run &run, size_t j)
 
 bool expect::read_lines(const std::string &path, std::vector<std::string> &lines, std::string &error)
 {
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) {
-        error = path + ": can't open (" + strerror(errno) + ")";
-        return false;
-    }
     std::string text;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    bool failed = ferror(f) != 0;
-    fclose(f);
-    if (failed) {
-        error = path + ": can't read";
-        return false;
-    }
+    if (!pdscript::read_bytes(path, text, error)) return false;
     lines.clear();
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);

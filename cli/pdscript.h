@@ -53,6 +53,10 @@ struct Script {
     std::string text, dir, name;
 };
 
+/* The whole file as bytes (no line-end conversion on any system). False, with `error`
+   saying why ("FILE: can't open (REASON)" or "FILE: can't read"), when it cannot be read. */
+bool read_bytes(const std::string &path, std::string &text, std::string &error);
+
 /* Reads a script file: dir is the file's directory. "-" reads standard input, named
    "<stdin>", with paths taken from the current directory. False, with `error` saying
    why ("SCRIPT: can't open (REASON)", ...), when it cannot be read. */

@@ -555,6 +555,22 @@ pdscript::Result pdscript::Session::run(const std::string &text)
     return runner->result;
 }
 
+bool pdscript::read_bytes(const std::string &path, std::string &text, std::string &error)
+{
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f) {
+        error = path + ": can't open (" + strerror(errno) + ")";
+        return false;
+    }
+    text.clear();
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    bool failed = ferror(f) != 0;
+    fclose(f);
+    if (failed) error = path + ": can't read";
+    return !failed;
+}
+
 /* Read as bytes, so that a script reads alike on every system (a '\r' before a line feed
    is a space to the word splitter). A directory is refused before it is opened: Linux opens
    one for reading and Windows does not, each with its own reason. */
@@ -573,20 +589,8 @@ bool pdscript::read_script(const std::string &path, Script &script, std::string 
         error = path + ": is a directory, not a script";
         return false;
     }
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) {
-        error = path + ": can't open (" + strerror(errno) + ")";
-        return false;
-    }
     std::string text;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    bool failed = ferror(f) != 0;
-    fclose(f);
-    if (failed) {
-        error = path + ": can't read";
-        return false;
-    }
+    if (!read_bytes(path, text, error)) return false;
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     script = Script{text, dir, path};

@@ -1,6 +1,7 @@
 /* The headless host's system part on POSIX systems: plug-ins loaded with dlopen, their
    undefined host symbols resolved from the executable; allocations counted where malloc is. */
 #include "internal.h"
+#include "pdpath.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -48,7 +49,7 @@ void *hs::plugin_realloc(void *p, size_t size)
 
 bool hs::is_absolute(const char *name)
 {
-    return name[0] == '/';
+    return pdpath_isabsolute(name);
 }
 
 void hs::reset_random()

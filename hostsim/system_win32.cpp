@@ -2,6 +2,7 @@
    calls counted by pointing the C runtime's malloc, calloc, realloc and free in each plug-in's
    import table at counting wrappers; stdout and stderr in binary mode (no CR before LF). */
 #include "internal.h"
+#include "pdpath.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
@@ -107,12 +108,6 @@ std::string last_error()
 /* Transcripts are the same bytes as on Linux: no CR put before each LF. */
 int binary_streams = (_setmode(_fileno(stdout), _O_BINARY), _setmode(_fileno(stderr), _O_BINARY), 1);
 
-/* A UTF-8 name as the wide calls take it; false when it does not convert or fit. */
-bool widen(const char *name, wchar_t *wide, int size)
-{
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, size) > 0;
-}
-
 /* The first function the module imports from pd.dll that pd.dll does not export, or "". */
 std::string missing_import(HMODULE module)
 {
@@ -149,8 +144,8 @@ std::string missing_host_function(const wchar_t *path)
 void *hs::lib_open(const std::string &path, std::string &error, std::string &missing)
 {
     wchar_t wide[MAX_PATH * 4];
-    if (!MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide, (int)(sizeof wide / sizeof wide[0]))) {
-        error = "name too long";
+    if (!pdpath_widen(path.c_str(), wide, (int)(sizeof wide / sizeof wide[0]))) {
+        error = "name is no UTF-8, or too long";
         return nullptr;
     }
     HMODULE lib = LoadLibraryW(wide);
@@ -191,7 +186,7 @@ void *hs::plugin_realloc(void *p, size_t size)
 
 bool hs::is_absolute(const char *name)
 {
-    return name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':');
+    return pdpath_isabsolute(name);
 }
 
 /* msvcrt has no random(): each plug-in carries its own generator, which no host resets. */
@@ -200,7 +195,7 @@ void hs::reset_random() {}
 int hs::file_open(const char *path, int flags, int mode)
 {
     wchar_t wide[4096];
-    return widen(path, wide, 4096) ? _wopen(wide, flags, mode) : -1;
+    return pdpath_widen(path, wide, 4096) ? _wopen(wide, flags, mode) : -1;
 }
 
 int hs::file_open_read(const char *path)
@@ -217,11 +212,11 @@ int hs::file_kind(const char *path)
 {
     wchar_t wide[4096];
     struct _stat st;
-    if (!widen(path, wide, 4096) || _wstat(wide, &st) != 0) return 0;
+    if (!pdpath_widen(path, wide, 4096) || _wstat(wide, &st) != 0) return 0;
     return (st.st_mode & _S_IFMT) == _S_IFREG ? 1 : (st.st_mode & _S_IFMT) == _S_IFDIR ? 2 : 0;
 }
 
-/* "/work/patch", rooted on the current drive, which every name here is relative to, as the
+/* "/music/patch", rooted on the current drive, which every name here is relative to, as the
    tests' own "/tmp/..." names are. */
 std::string hs::working_dir()
 {

@@ -55,18 +55,22 @@ void tembril_deadend(t_tembril *x)
     }
 }
 
-/* Draws the next note from the row of the note just emitted and schedules its tick. Two
-   passes over the row: its sum, then the walk to the drawn weight. */
-void tembril_choose(t_tembril *x)
+/* The sum of a row's weights, in double. */
+double tembril_rowsum(const t_cell *row)
 {
-    t_cell *row = x->cells[x->current_note];
     double sum = 0;
     for (int k = 0; k < TEMBRIL_NOTES; k++) sum += (double)row[k].weight;
-    if (sum <= 0) {
-        tembril_deadend(x);
-        return;
-    }
-    float draw = (float)(sum * (double)tembril_sysrandom() * TEMBRIL_DRAW_SCALE);
+    return sum;
+}
+
+/* The column that the generator's value r chooses from a row whose weights sum to `sum`,
+   above 0: the draw r * 0.99999 / (2^31 - 1) of the sum, rounded to single precision, then a
+   walk that takes each weight away in turn and stops where nothing is left, a remainder of
+   exactly 0 included. TEMBRIL_NOTES when the walk finds no column, which only a weight that
+   is infinite or not a number brings about. Depends on nothing else. */
+int tembril_draw(const t_cell *row, double sum, long r)
+{
+    float draw = (float)(sum * (double)r * TEMBRIL_DRAW_SCALE);
     double remainder = draw;
     int k = 0;
     while (k < TEMBRIL_NOTES) {
@@ -74,8 +78,22 @@ void tembril_choose(t_tembril *x)
         if (remainder <= 0) break;
         k++;
     }
+    return k;
+}
+
+/* Draws the next note from the row of the note just emitted and schedules its tick. Two
+   passes over the row: its sum, then the walk to the drawn weight. A dead end draws nothing
+   from the generator. */
+void tembril_choose(t_tembril *x)
+{
+    t_cell *row = x->cells[x->current_note];
+    double sum = tembril_rowsum(row);
+    if (sum <= 0) {
+        tembril_deadend(x);
+        return;
+    }
+    int k = tembril_draw(row, sum, tembril_sysrandom());
     if (k == TEMBRIL_NOTES) {
-        /* only a weight that is infinite or not a number gets here */
         pd_error(x, "tembril bug");
         tembril_deadend(x);
         return;

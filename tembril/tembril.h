@@ -1,5 +1,5 @@
-/* tembril's record and what its files share: the object (tembril.cpp), the table file
-   (tembril_file.cpp) and the generator (tembril_random.cpp) meet here. */
+/* tembril's record and what its files share: the object (tembril.cpp) and the table file
+   (tembril_file.cpp) meet here. */
 #ifndef TEMBRIL_H
 #define TEMBRIL_H
 
@@ -55,9 +55,5 @@ struct t_tembril {
 /* The table file (tembril_file.cpp): `write` and `read` with the file name of the message. */
 void tembril_write(t_tembril *x, t_symbol *s);
 void tembril_read(t_tembril *x, t_symbol *s);
-
-/* The generator of the GNU C library's random() in its default state, as tembril carries it
-   (tembril_random.cpp): the next value in [0, 2^31 - 1]. */
-long tembril_ownrandom(void);
 
 #endif

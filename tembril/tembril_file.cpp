@@ -1,5 +1,6 @@
 /* tembril's table file: write through a temporary file put in place in one step, read
    through the bounded number reader; the error lines of both. */
+#include "pdpath.h"
 #include "tembril.h"
 #include "tembril_number.h"
 #include "tembril_sys.h"
@@ -34,7 +35,7 @@ PDCONFIG_NOINLINE void tembril_fileerror(const char *dir, const char *name, cons
    cut a longer result to fit, naming another file, so such names are refused beforehand. */
 bool tembril_fits(const char *dir, const char *name)
 {
-    size_t length = tembril_isabsolute(name) ? strlen(name) : strlen(dir) + 1 + strlen(name);
+    size_t length = pdpath_isabsolute(name) ? strlen(name) : strlen(dir) + 1 + strlen(name);
     return length < (size_t)TEMBRIL_PATH_SIZE;
 }
 
@@ -156,7 +157,7 @@ void tembril_write(t_tembril *x, t_symbol *s)
 {
     const char *dir = canvas_getdir(x->canvas)->s_name;
     if (!tembril_fits(dir, s->s_name)) {
-        tembril_fileerror(tembril_isabsolute(s->s_name) ? 0 : dir, s->s_name, "can't create");
+        tembril_fileerror(pdpath_isabsolute(s->s_name) ? 0 : dir, s->s_name, "can't create");
         return;
     }
     char path[TEMBRIL_PATH_SIZE];

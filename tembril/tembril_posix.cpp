@@ -2,11 +2,11 @@
    a call interrupted by a signal is made again. */
 #include "pdconfig.h"
 #if PDCONFIG_POSIX
-#include "tembril.h"
 #include "tembril_sys.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -15,11 +15,6 @@
 
 /* Links followed from the target before giving up, as the system does for a path. */
 static const int MAX_LINKS = 40;
-
-bool tembril_isabsolute(const char *name)
-{
-    return name[0] == '/';
-}
 
 size_t tembril_dirlength(const char *path)
 {
@@ -225,13 +220,10 @@ float tembril_strtof(const char *text, char **end)
     return strtof(text, end);
 }
 
+/* Never seeded here: a table plays what random() gives in the process. */
 long tembril_sysrandom(void)
 {
-#ifdef TEMBRIL_OWN_RANDOM
-    return tembril_ownrandom(); /* a test build, which checks the copy on Linux */
-#else
-    return random(); /* never seeded here: a table plays what random() gives */
-#endif
+    return random();
 }
 
 #endif

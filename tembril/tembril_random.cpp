@@ -1,11 +1,11 @@
 /* The generator of the GNU C library's random() in its default state, for systems whose C
    library has none (Windows): a table plays the same notes there as on Linux. */
-#include "tembril.h"
+#include "tembril_sys.h"
 
 #include <stdint.h>
 
 /* An additive generator over 31 words, started as srandom(1) starts it (the state of a
-   process that never seeds it). The state belongs to the process, as random()'s does. */
+   process that never seeds it). The state is this plug-in's own. */
 static const int TEMBRIL_RANDOM_WORDS = 31;
 static const int TEMBRIL_RANDOM_SEPARATION = 3;
 static const int TEMBRIL_RANDOM_DISCARDS = 310;
@@ -43,7 +43,7 @@ static void tembril_randomstart(void)
     tembril_started = true;
 }
 
-long tembril_ownrandom(void)
+long tembril_copyrandom(void)
 {
     if (!tembril_started) tembril_randomstart();
     return tembril_randomstep();

@@ -1,5 +1,6 @@
-/* The system calls tembril's table file needs, one definition of each per system
-   (tembril_posix.cpp, tembril_win32.cpp); each contract is written here only. */
+/* The system calls tembril needs, one definition of each per system (tembril_posix.cpp,
+   tembril_win32.cpp); each contract is written here only. This layer depends on nothing above
+   it: neither the object's record nor the host's header is needed here. */
 #ifndef TEMBRIL_SYS_H
 #define TEMBRIL_SYS_H
 
@@ -15,16 +16,17 @@ const int TEMBRIL_TEMP_LETTERS = 6;
    and the letters; its terminating zero fits in the byte the directory leaves. */
 const int TEMBRIL_TEMP_SIZE = TEMBRIL_PATH_SIZE + (int)sizeof TEMBRIL_TEMP_PREFIX - 1 + TEMBRIL_TEMP_LETTERS;
 
-/* Whether name is absolute, so that the host takes it as it is. */
-bool tembril_isabsolute(const char *name);
-
 /* The length of the directory part of path, its last separator included. */
 size_t tembril_dirlength(const char *path);
 
 /* Finds into target (a path buffer) the file a write of path replaces, and into *mode the
-   permission bits the new file must keep (-1: none to keep, the file is new). Fails for a
-   directory and for a file that opening for writing would refuse: a table made read-only
-   stays protected, although replacing it would need only its directory. */
+   permission bits the new file must keep: those of the file there, -1 only when there is
+   none (the file is new). A symbolic link at the end of path is followed, as opening path
+   would follow it: the write replaces the file the link points to, and the link stays. A link
+   to a file that does not exist makes that file on POSIX; Windows refuses it, as the file it
+   names cannot be told there without reading the link itself. Fails for a directory and for
+   a file that opening for writing would refuse: a table made read-only stays protected,
+   although replacing it would need only its directory. */
 bool tembril_findtarget(const char *path, char *target, int *mode);
 
 /* Gives the file of fd the owner and group of target, the file it is to replace, as far as
@@ -45,7 +47,8 @@ unsigned long long tembril_tempseed(void);
 
 /* Creates name, which must not exist yet, for writing in binary mode, not inherited by child
    processes, with the permissions a plain create gives; its descriptor, or -1 with errno
-   EEXIST when the name is taken (another failure gives another errno). */
+   EEXIST when the name is taken (another failure, a name that will not convert included,
+   gives another errno). */
 int tembril_opennew(const char *name);
 
 /* Writes all n bytes. False when the system refuses any of them. */
@@ -58,7 +61,7 @@ int tembril_readsome(int fd, char *buffer, int size);
 void tembril_keepmode(int fd, int mode);
 
 /* Returns when the file's data has reached the disk; false if the system reports it may not
-   have. */
+   have. A file system that cannot sync at all (EINVAL) has still been handed the data: true. */
 bool tembril_syncfile(int fd);
 
 /* Closes fd; false if the system reports that data written through it was lost. */
@@ -77,8 +80,14 @@ bool tembril_remove(const char *name);
 /* Converts the text of one number (any form glibc's scanf "%f" reads) as strtof does. */
 float tembril_strtof(const char *text, char **end);
 
-/* The process's pseudo-random generator as random() gives it: the next value in
-   [0, 2^31 - 1]. */
+/* The next value in [0, 2^31 - 1] of the generator tembril plays from: the C library's
+   random() where it has one (POSIX), never seeded here and shared with everything else in
+   the process that calls it; elsewhere (Windows) tembril's own copy below, whose state
+   belongs to this plug-in alone. */
 long tembril_sysrandom(void);
+
+/* tembril's own copy of the GNU C library's random() in its default state, unseeded
+   (tembril_random.cpp, on every system): the next value in [0, 2^31 - 1]. */
+long tembril_copyrandom(void);
 
 #endif

@@ -3,6 +3,11 @@
    buffers on the stack. */
 #include "alloc_fixture.h"
 
+#include <fstream>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 using namespace hostsim;
 using alloc_test::HeapUse;
 
@@ -71,6 +76,40 @@ TEST_F(TembrilHeapUse, TembrilPlaysZeroDelayRunsWithoutTheHeap)
     quiet(t, {"stoprec", ""});
     ticks(5000, 250);
     EXPECT_GT(notes, 1000) << "the guard's runs of 101 notes";
+}
+
+/* Writes text into the patch directory's file name. */
+void put_file(const std::string &path, const std::string &text)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+    ASSERT_TRUE(f.good()) << path;
+}
+
+/* The table file's reader on every kind of text: numbers of every form, numbers that fit no
+   float and the blocks passed over after them, a number longer than the reader's buffer, a
+   word, a megabyte of digits, and what is no regular file. */
+TEST_F(TembrilHeapUse, TembrilReadsEveryFileWithoutTheHeap)
+{
+    t_pd *t = create("tembril", "", "t");
+    ASSERT_NE(t, nullptr);
+    std::string cells;
+    for (int i = 0; i < 88 * 88; i++) cells += "1 2 3 4\n";
+    put_file(dir + "/forms.txt", "0x10 0x1.8p4 -0x.8p1 0X1P-1 1e-45 -0 5e 6.5E 0x7p 8 3.4028234e38 " + cells);
+    put_file(dir + "/bad.txt", "1 2 nan 4 " + cells.substr(0, 4000) + "inf " + cells.substr(0, 8000) + "1e39\n" + cells);
+    put_file(dir + "/long.txt", std::string(300, '9') + " " + cells);
+    put_file(dir + "/word.txt", "1 2 x 4\n" + cells);
+    put_file(dir + "/digits.txt", std::string(1 << 20, '7'));
+    std::vector<std::string> names = {"forms.txt", "bad.txt", "long.txt", "word.txt", "digits.txt", "."};
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0666), 0);
+    names.push_back("fifo");
+    names.push_back("/dev/null");
+#endif
+    for (const std::string &name : names) {
+        EXPECT_NO_HEAP(send(t, "read " + name)) << name;
+        clear_events();
+    }
 }
 
 } // namespace

@@ -43,4 +43,21 @@ TEST_F(VorlixHeapUse, VorlixNeverAllocatesAfterCreation)
     EXPECT_GT(pairs, 500) << "the glides ran";
 }
 
+/* All 48 voices, the most a bank holds, through each pattern. */
+TEST_F(VorlixHeapUse, VorlixWithEveryVoiceNeverAllocates)
+{
+    t_pd *v = create("vorlix", "48", "v");
+    ASSERT_NE(v, nullptr);
+    std::string pitches = "set", targets = "";
+    for (int i = 0; i < 48; i++) pitches += " " + std::to_string(40 + i), targets += " " + std::to_string(80 - i);
+    for (int mode = 1; mode <= 3; mode++) {
+        EXPECT_NO_HEAP(send(v, pitches)) << mode;
+        EXPECT_NO_HEAP(send(v, "slide " + std::to_string(mode) + " 20" + targets)) << mode;
+        clear_events();
+        ticks(2000, 25);
+    }
+    quiet(v, {"skew 5", "print"});
+    ticks(400, 5);
+}
+
 } // namespace

@@ -27,7 +27,6 @@ struct HostTest : ::testing::Test {
     }
     void TearDown() override
     {
-        if (no_heap_after_setup) EXPECT_NO_HEAP_SINCE_RESET() << "after the set-up";
         if (no_host_errors) EXPECT_EQ(hostsim::host_errors(), 0) << "the test left the host harmed";
         hostsim::reset();
         if (!dir.empty()) temp_dir_remove(dir);
@@ -37,8 +36,6 @@ protected:
     /* What a suite's constructor chooses. */
     const char *patch_dir_prefix = nullptr; /* a fresh /tmp/PREFIX-XXXXXX as patch directory */
     bool no_host_errors = true;             /* false where the tests make host errors on purpose */
-    bool no_heap_after_setup = false;       /* the plug-ins may not allocate once SetUp is done
-                                               (a suite's SetUp ends with reset_allocations) */
 };
 
 #endif

@@ -53,6 +53,16 @@ TEST(PdrunScript, ByteOrderMarkAtTheStartIsSkipped)
     EXPECT_EQ(r.error, "t:2: unknown command '\xEF\xBB\xBF" "echo'");
 }
 
+/* bin * t / n less its whole turns. The whole part of bin is reduced in integers and only the
+   fraction's product rounds, so the phase is right to a rounding error of a turn even where
+   long double is no wider than double (valgrind computes it so). */
+long double turns(double bin, int t, int n)
+{
+    double whole = std::floor(bin);
+    long long cycles = ((long long)whole % n + n) % n * t % n;
+    return std::fmod((long double)cycles + (long double)(bin - whole) * t, (long double)n) / n;
+}
+
 /* Bin k of the DFT of the sampled sinusoids, summed directly in long double. */
 std::complex<long double> direct(int n, const std::vector<spectra::Sinusoid> &parts, int k)
 {
@@ -60,7 +70,7 @@ std::complex<long double> direct(int n, const std::vector<spectra::Sinusoid> &pa
     std::complex<long double> x = 0;
     for (int t = 0; t < n; t++) {
         long double v = 0;
-        for (const spectra::Sinusoid &s : parts) v += s.amp * std::cos(2 * pi * s.bin * t / n + s.phase);
+        for (const spectra::Sinusoid &s : parts) v += s.amp * std::cos(2 * pi * turns(s.bin, t, n) + s.phase);
         long double w = -2 * pi * (long double)((long long)k * t % n) / n;
         x += std::complex<long double>(v * std::cos(w), v * std::sin(w));
     }

@@ -16,6 +16,10 @@ on_target() {
 # packaging/objects.txt (of the sources this file belongs to; every script that reads this one
 # lives beside it).
 object_table=$(cd "$(dirname "$0")/../.." && pwd)/packaging/objects.txt
+# How the installed binaries are stripped: the strip row of packaging/install.txt.
+strip_flags=$(awk '$1 == "strip" { $1 = ""; print }' "$(dirname "$object_table")/install.txt")
+# ... and macOS binaries (Mach-O): its darwinstrip row.
+darwin_strip_flags=$(awk '$1 == "darwinstrip" { $1 = ""; print }' "$(dirname "$object_table")/install.txt")
 expected_exports() {
     awk -v o="$1" '$1 == "object" && $2 == o { print $3 }' "$object_table" | tr ',' '\n' | sort
 }

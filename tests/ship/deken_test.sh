@@ -7,8 +7,7 @@
 # their help patch beside their binary. The sources package holds what the Makefile builds and installs from
 # (the whole README with its pictures), unchanged
 # (makefile_test.sh builds from it).
-# For macOS the binaries are checked by bincheck (SHIP_LOAD) instead, never loaded. STRIP_OPTIONS
-# in the environment are how the install strips (--strip-unneeded by default).
+# For macOS the binaries are checked by bincheck (SHIP_LOAD) instead, never loaded.
 # usage: deken_test.sh CMAKE SOURCE_DIR BUILD_DIR LIBRARY VERSION ARCH EXTENSION FLOATSIZE STRIP SHIP_LOAD OBJECT...
 set -eu
 . "$(dirname "$0")/common.sh"
@@ -51,8 +50,10 @@ library_files "$src" "$ext" "$@" | check_tree "$folder" "the $arch package's $li
 mkdir "$out/stripped"
 for n; do
     # under the binary's own name, which a macOS code signature holds
-    # shellcheck disable=SC2086 # the options are words
-    "$strip" ${STRIP_OPTIONS:---strip-unneeded} -o "$out/stripped/$n$ext" "$build/$n/$n$ext"
+    flags=$strip_flags
+    is_macho "$build/$n/$n$ext" && flags=$darwin_strip_flags
+    # shellcheck disable=SC2086 # the flags are words
+    "$strip" $flags -o "$out/stripped/$n$ext" "$build/$n/$n$ext"
     cmp -s "$out/stripped/$n$ext" "$folder/$n$ext" || fail "$n: packaged binary is not the build's, stripped"
     check_stripped "$folder/$n$ext"
     check_float_size "$folder/$n$ext" "$floatsize"

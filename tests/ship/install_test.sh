@@ -47,7 +47,7 @@ $(cat "$tmp/log")"
     [ -z "$outside" ] || fail "install $* also wrote $outside"
     library_files "$src" "$ext" $objects | check_tree "$folder" "$folder"
     for n in $objects; do
-        "$strip" --strip-unneeded -o "$tmp/stripped" "$build/$n/$n$ext"
+        "$strip" $strip_flags -o "$tmp/stripped" "$build/$n/$n$ext"
         cmp -s "$tmp/stripped" "$folder/$n$ext" || fail "$folder/$n$ext is not the build's binary, stripped"
         check_stripped "$folder/$n$ext"
         check_float_size "$folder/$n$ext" "$floatsize"
@@ -76,6 +76,9 @@ uninstall_from() {
 objects="$*"
 configure
 strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")
+# the README's pictures target is there without the suite too (tools/ is added from the top)
+"$cmake" --build "$build" --target help | grep -q -x '\.\.\. pictures' ||
+    fail "a build with BUILD_TESTING=OFF has no pictures target"
 "$cmake" --build "$build" -j 2 --target $objects pdrun >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "build failed"; }
 
 install_into "$tmp/p1/lib/pd/extra" --prefix "$tmp/p1"

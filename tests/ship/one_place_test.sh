@@ -5,6 +5,7 @@
 #   the targets     packaging/targets.txt: no other line names two of its presets, but the
 #                   presets made from it (CMakePresets.json, checked by ship.presets)
 #   the flags       packaging/flags.txt: no other file sets a plug-in flag or the file offsets
+#   the install     packaging/install.txt: no other build file says how to strip
 #   the version     CMakeLists.txt: no other file holds it, but the README and the help
 #                   patches, which must hold that one (checked here, and by the help tests)
 #   the minimum     CMakeLists.txt: no other cmake_minimum_required with a version
@@ -69,6 +70,9 @@ copies build "the targets" packaging/targets.txt CMakePresets.json -- "$program 
 
 copies build "a plug-in flag" packaging/flags.txt -- \
     '/-fvisibility|-fno-rtti|-fno-exceptions|-fno-threadsafe-statics|-fno-asynchronous-unwind-tables|_FILE_OFFSET_BITS|-ffp-contract/ { print FNR ": " $0 }'
+
+copies build "the install policy" packaging/install.txt -- \
+    '/--strip-(unneeded|all|debug)/ { print FNR ": " $0 }'
 
 copies "the version" CMakeLists.txt -- "index(\$0, \"$version\") { print FNR \": \" \$0 }"
 

@@ -111,6 +111,19 @@ TEST_F(TembrilFileFault, AWriteSyncsItsDirectory)
     EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"load.txt", "t.txt"}));
 }
 
+/* A file system that cannot sync at all (EINVAL) has still been handed the table: the save
+   goes through, as on a file system that syncs. */
+TEST_F(TembrilFileFault, AFileSystemThatCannotSyncStillSaves)
+{
+    load({{{3, 4}, "1 2 3 4"}});
+    shim::fail_syncs_unsupported(true);
+    send("write t.txt");
+    shim::reset();
+    EXPECT_EQ(transcript(), std::vector<std::string>{});
+    EXPECT_EQ(parse_table(read_file(path("t.txt"))).at(3, 4), (Cell{1, 2, 3, 4}));
+    EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"load.txt", "t.txt"}));
+}
+
 /* A failed save whose temporary file cannot be removed names that file. */
 TEST_F(TembrilFileFault, ATemporaryFileLeftBehindIsNamed)
 {

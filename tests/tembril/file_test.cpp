@@ -150,8 +150,8 @@ TEST_F(TembrilFile, ReadAcceptsAnyWhiteSpaceAndNumberForm)
 
 /* Every form a number may take in a file reads the same on every system: hexadecimal, the
    largest finite floats, long texts of digits, and a letter "e" or "p" without its exponent
-   (the number before it counts, as glibc's scanf has it). None of them uses the heap.
-   Written back truncated, as every table is. */
+   (the number before it counts, as glibc's scanf has it). Written back truncated, as every
+   table is. */
 TEST_F(TembrilFile, ReadTakesEveryNumberForm)
 {
     const std::string zeros(100, '0'), digits(30, '9');
@@ -170,7 +170,7 @@ TEST_F(TembrilFile, ReadTakesEveryNumberForm)
     for (const Case &c : cases) {
         send("clear");
         write_file(path("forms.txt"), table_text({{{40, 41}, c.line}}));
-        EXPECT_NO_HEAP(send("read forms.txt")) << c.what;
+        send("read forms.txt");
         EXPECT_EQ(transcript(), std::vector<std::string>{}) << c.what;
         send("write out.txt");
         std::string text = read_file(path("out.txt"));
@@ -309,7 +309,7 @@ long peak_kilobytes()
 
 /* A number of any length is read in the same memory: 32 MB of digits, written a megabyte at
    a time so that the test itself holds little, fail the first cell (too long a number, and
-   no finite float) and cost no heap and no more than a few pages of anything else. */
+   no finite float) and cost no more than a few pages (the heap is tests/alloc's). */
 TEST_F(TembrilFile, ALongRunOfDigitsReadsInBoundedMemory)
 {
     const int MEGABYTES = 32;
@@ -322,7 +322,7 @@ TEST_F(TembrilFile, ALongRunOfDigitsReadsInBoundedMemory)
     }
     load(every_cell("5 5 5 5"));
     long before = peak_kilobytes();
-    EXPECT_NO_HEAP(send("read digits.txt"));
+    send("read digits.txt");
     EXPECT_LT(peak_kilobytes() - before, 1024) << "kilobytes more at the peak";
     EXPECT_EQ(transcript(), lines_of(88, "0 t error: digits.txt: read error"));
     EXPECT_EQ(table().at(0, 0), (Cell{5, 5, 5, 5}));
@@ -467,14 +467,6 @@ TEST_F(TembrilFile, ReadOnlyFilesAreNotWritten)
     EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"load.txt", "locked.txt", "t.txt"}));
 }
 
-/* What needs POSIX to set up: a write failing part-way (a file size limit), permissions
-   under a umask, read-only folders for a user without root rights, symbolic links. */
-TEST_F(TembrilFile, PosixOnlyFileCases)
-{
-    GTEST_SKIP() << "AFailedWriteKeepsTheOldFile, AWrittenFileKeepsThePermissionsOfTheOneItReplaces, "
-                    "ReadOnlyPlacesAreNotWritten and AWriteThroughALinkReplacesTheFileItPointsTo need "
-                    "setrlimit, umask, fork/setuid and symlink; they run on Linux";
-}
 #else
 /* Runs fn in a child process that holds no root rights, so that permissions apply even when
    the suite runs as root; the child's exit status, fn's result on a normal exit. */
@@ -695,21 +687,6 @@ TEST_F(TembrilFile, ANameTooLongForThePathBufferIsRefused)
     EXPECT_EQ(dir_entries(path(relative)).size(), 1u);
     EXPECT_EQ(table().at(5, 5), (Cell{1, 1, 1, 1}));
     EXPECT_EQ(table().at(39, 43), (Cell{0, 0, 0, 0}));
-}
-
-TEST_F(TembrilFile, FilesUseNoHeap)
-{
-    load(SOME);
-    send("record");
-    note(60, 100);
-    send("restart 1");
-    send("");
-    advance(100);
-    EXPECT_NO_HEAP(send("write heap.txt")) << "write";
-    EXPECT_NO_HEAP(send("read heap.txt")) << "read";
-    /* neither disturbs playback */
-    advance(1000);
-    EXPECT_GT(played().size(), 2u);
 }
 
 } // namespace

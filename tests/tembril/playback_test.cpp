@@ -1,6 +1,9 @@
-/* tembril playback: the first note, the weighted choice against the same random() sequence,
-   the zero-delay guard, dead ends and restart, and messages arriving during a note's output. */
+/* tembril playback: the first note, the weighted choice on fixed draws, the zero-delay guard,
+   dead ends and restart, and messages arriving during a note's output. */
 #include "tembril_fixture.h"
+#ifndef _WIN32
+#include "fixed_draws.h"
+#endif
 
 #include <math.h>
 #include <stdio.h>
@@ -143,127 +146,69 @@ TEST_F(TembrilPlayback, BangStartsOverAndStopEnds)
 
 /* ---- the weighted choice ---- */
 
-#ifdef _WIN32
-TEST_F(TembrilPlayback, SeededChoicesNeedSrandom)
-{
-    GTEST_SKIP() << "WeightedChoiceFollowsTheGeneratorExactly and "
-                    "TheDrawIsRoundedToSinglePrecisionAndAZeroRemainderStops seed random(), which the C "
-                    "runtime lacks; tembril's own generator follows glibc's unseeded sequence here "
-                    "(TembrilGenerator.TheOwnGeneratorFollowsGlibcsUnseededRandom)";
-}
-#else
-/* The choice the object must make from a row of weights, on the next random() value: the
-   row's sum, a draw below it rounded to single precision, then the walk. -1 for a dead end
-   (no random() value used), 88 when the walk finds nothing. */
-int expected_choice(const std::vector<float> &row)
-{
-    double sum = 0;
-    for (float w : row) sum += w;
-    if (sum <= 0) return -1;
-    float draw = (float)(sum * (double)random() * 4.6565663091170446e-10);
-    double remainder = draw;
-    for (int k = 0; k < 88; k++) {
-        remainder -= row[(size_t)k];
-        if (remainder <= 0) return k;
-    }
-    return 88;
-}
-
-TEST_F(TembrilPlayback, WeightedChoiceFollowsTheGeneratorExactly)
+#ifndef _WIN32
+/* The choice as a function of the row and the generator's value r alone, with r given by
+   fixed draws (fixed_draws.h), each case worked out by hand from the rule: the draw
+   r * 0.99999 / (2^31 - 1) of the row's sum, rounded to single precision, then the walk that
+   takes each weight away in turn and stops where nothing is left. A choice takes one value
+   from the process's random(); a dead end and the file messages take none. */
+TEST_F(TembrilPlayback, TheDrawPicksTheColumnItFallsIn)
 {
     struct Case {
         const char *what;
-        std::map<int, float> row;   /* column -> weight in note A's row */
-        std::map<int, double> share; /* column -> expected share of the choices */
+        std::map<int, float> row; /* column -> weight in note A's row, each cell "10 50 w 90" */
+        long r;
+        int column; /* -1: a dead end */
     };
-    std::map<int, float> ramp;
+    std::map<int, float> ramp; /* column k has weight k + 1: the sum is 3916 */
     for (int k = 0; k < 88; k++) ramp[k] = (float)(k + 1);
     const Case cases[] = {
-        {"one third, two thirds", {{40, 30}, {42, 60}}, {{40, 1 / 3.}, {42, 2 / 3.}}},
-        {"a negative weight before a positive one", {{40, -50}, {41, 100}}, {{41, 1}}},
-        {"negative and fractional weights", {{40, 30}, {41, -5}, {42, 60}, {44, 2.5f}},
-         {{40, 30 / 87.5}, {42, 55 / 87.5}, {44, 2.5 / 87.5}}},
-        {"every column", ramp, {{0, 1 / 3916.}, {87, 88 / 3916.}}},
+        /* a draw of 0 leaves nothing at once: cell 0, although its weight is 0 */
+        {"one weight, a draw of 0", {{43, 90}}, 0, 0},
+        {"one weight, the smallest draw", {{43, 90}}, 1, 43},
+        {"one weight, the largest draw (89.9991)", {{43, 90}}, 2147483647, 43},
+        {"30 and 60, a draw of 20.95", {{40, 30}, {42, 60}}, 500000000, 40},
+        {"30 and 60, a draw of 29.9985", {{40, 30}, {42, 60}}, 715800000, 40},
+        {"30 and 60, a draw of 30.0027", {{40, 30}, {42, 60}}, 715900000, 42},
+        {"30 and 60, the largest draw (89.9991)", {{40, 30}, {42, 60}}, 2147483647, 42},
+        /* the sum is 50: -50 leaves any draw above 0, so 100 takes it */
+        {"a negative weight first, the smallest draw", {{40, -50}, {41, 100}}, 1, 41},
+        {"a negative weight first, the largest draw", {{40, -50}, {41, 100}}, 2147483647, 41},
+        /* the sum is 87.5, the draw 87.499: after 30, -5 and 60, 2.499 is left for 2.5 */
+        {"fractional and negative weights", {{40, 30}, {41, -5}, {42, 60}, {44, 2.5f}}, 2147483647, 44},
+        /* draws of 1957.98 and 3915.96: columns 0 to 61 hold 1953, to 62 2016, to 86 3828 */
+        {"every column, a draw of 0", ramp, 0, 0},
+        {"every column, half the sum", ramp, 1073741824, 62},
+        {"every column, the largest draw", ramp, 2147483647, 87},
+        /* the sum 100001 times r is 99999.00003, which single precision rounds to 99999: the
+           remainder after the first weight is exactly 0 and stops there; unrounded, the walk
+           would go on to the 2 */
+        {"a draw rounded onto a weight", {{44, 99999}, {46, 2}}, 2147462173, 44},
+        {"weights that sum to 0", {{40, -10}, {42, 10}}, 1073741824, -1},
     };
-    const unsigned seeds[] = {1, 2, 12345, 0xdeadbeef};
-    const int draws = 3000;
     for (const Case &c : cases) {
         send("clear");
-        first(A, 100);
-        /* every column of A's row leads back to A with weight 1, 10 ms later */
-        std::vector<std::vector<float>> weights(88, std::vector<float>(88, 0.f));
+        first(A, 1);
         CellLines lines;
         for (const auto &w : c.row) {
             char text[64];
             snprintf(text, sizeof text, "10 50 %.9g 90", (double)w.second);
             lines[{idx(A), w.first}] = text;
-            weights[(size_t)idx(A)][(size_t)w.first] = w.second;
-            if (w.first != idx(A)) {
-                lines[{w.first, idx(A)}] = "10 50 1 90";
-                weights[(size_t)w.first][(size_t)idx(A)] = 1;
-            }
         }
         load(lines);
-        for (unsigned seed : seeds) {
-            srandom(seed);
-            std::vector<int> expected{idx(A)};
-            std::map<int, int> counts; /* choices made from A's row, by column */
-            for (int made = 0; made < draws;) {
-                int row = expected.back();
-                int k = expected_choice(weights[(size_t)row]);
-                ASSERT_TRUE(k >= 0 && k < 88) << c.what;
-                if (row == idx(A)) counts[k]++, made++;
-                expected.push_back(k);
-            }
-            for (const auto &s : c.share)
-                EXPECT_NEAR(counts[s.first] / (double)draws, s.second, 0.03) << c.what << ", column " << s.first;
-
-            srandom(seed);
-            send("write other.txt"); /* the file code must not touch the generator */
-            send("");
-            advance(10. * (double)(expected.size() - 1));
-            std::vector<double> notes, expected_notes;
-            for (const Played &p : played()) notes.push_back(p.note);
-            for (int k : expected) expected_notes.push_back(k + 21);
-            EXPECT_EQ(notes, expected_notes) << c.what << ", seed " << seed;
-            send("stop");
-        }
-    }
-}
-
-TEST_F(TembrilPlayback, TheDrawIsRoundedToSinglePrecisionAndAZeroRemainderStops)
-{
-    /* Weights w1, w2 built from the next random() value r so that the draw x, taken in double
-       precision, lies just above w1 and rounds to w1 exactly: the walk's remainder after w1 is
-       then exactly 0, which chooses w1's cell. An unrounded draw, or a walk that needs a
-       remainder below 0, would go on to w2's cell. */
-    const double scale = 4.6565663091170446e-10;
-    first(A, 100);
-    for (unsigned seed : {1u, 7u, 99u, 4242u}) {
-        srandom(seed);
-        double r = (double)random();
-        float w1 = 0, w2 = 0;
-        for (float candidate = 1000; candidate < 1200 && w2 == 0; candidate += 1) {
-            float w = 0;
-            for (int i = 0; i < 200; i++) w = (float)(((double)w + candidate) * r * scale);
-            double x = ((double)w + candidate) * r * scale;
-            if ((float)x == w && x > w && w > 0) w1 = w, w2 = candidate;
-        }
-        ASSERT_NE(w2, 0) << "seed " << seed;
-        char a[64], b[64];
-        snprintf(a, sizeof a, "10 50 %.9g 90", (double)w1);
-        snprintf(b, sizeof b, "10 50 %.9g 90", (double)w2);
-        load({{{idx(A), idx(A) + 1}, a}, {{idx(A), idx(A) + 3}, b}});
-        srandom(seed);
+        draws::set({c.r});
+        send("write other.txt");
+        send("read other.txt");
         double t0 = now_ms();
         send("");
         advance(10);
-        send("stop");
-        EXPECT_EQ(brief(played()), (Brief{{t0, A, 100}, {t0 + 10, A + 1, 90}}))
-            << "seed " << seed << ", weights " << w1 << " " << w2;
+        Brief expected{{t0, A, 1}};
+        bool recorded = c.row.count(c.column) > 0; /* other cells are "0 0 0 0" */
+        if (c.column >= 0) expected.push_back({t0 + (recorded ? 10 : 0), c.column + 21., recorded ? 90. : 0.});
+        EXPECT_EQ(brief(played()), expected) << c.what;
+        EXPECT_EQ(draws::taken(), c.column >= 0 ? 1 : 0) << c.what;
     }
 }
-
 #endif
 
 /* Weights that are infinite or not a number come only from velocities played in (a table
@@ -456,31 +401,6 @@ TEST_F(TembrilPlayback, NotesRecordedDuringANoteJoinTheChoice)
     send("");
     advance(1000);
     EXPECT_EQ(brief(played()), (Brief{{100, A, 1}, {190, C, 90}}));
-}
-
-TEST_F(TembrilPlayback, NoHeapInMessagesAndTicks)
-{
-    EXPECT_NO_HEAP({
-        send("record");
-        send("print");
-        for (int i = 0; i < 20; i++) {
-            advance(30);
-            note(60 + i % 5, 100);
-            advance(10);
-            note(60 + i % 5, 0);
-        }
-        send("stoprec");
-        send("set 300");
-        send("maxdiff 20");
-        send("restart 1");
-        send("read missing.txt");
-        send("");
-        advance(10000);
-        send("stop");
-        send("clear");
-        send("");
-    });
-    EXPECT_GT(events().size(), 30u);
 }
 
 } // namespace

@@ -18,6 +18,7 @@ long read_left = 0;
 bool interrupting = false, next_interrupted = false;
 int interrupt_count = 0;
 std::string unlink_prefix;
+bool syncs_unsupported = false;
 bool dir_sync_fails = false;
 int dir_sync_count = 0;
 
@@ -65,6 +66,10 @@ extern "C" ssize_t write(int fd, const void *buffer, size_t n)
 extern "C" int fsync(int fd)
 {
     if (interrupt_now()) return -1;
+    if (syncs_unsupported) {
+        errno = EINVAL;
+        return -1;
+    }
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         dir_sync_count++;
@@ -122,8 +127,14 @@ int shim::dir_syncs()
     return dir_sync_count;
 }
 
+void shim::fail_syncs_unsupported(bool on)
+{
+    syncs_unsupported = on;
+}
+
 void shim::reset()
 {
+    syncs_unsupported = false;
     reads_armed = false;
     interrupting = false;
     interrupt_count = 0;

@@ -20,6 +20,8 @@ void fail_unlinks(const std::string &prefix);
 void fail_dir_syncs(bool on);
 /* fsync calls on a directory so far. */
 int dir_syncs();
+/* Every fsync fails with EINVAL, as on a file system that cannot sync at all. */
+void fail_syncs_unsupported(bool on);
 /* Back to the system's own behaviour, counts at zero. */
 void reset();
 

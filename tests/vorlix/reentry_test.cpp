@@ -1,5 +1,5 @@
-/* vorlix when a downstream object sends it messages from inside an emission, and its heap
-   use: nothing may be allocated after creation, whatever arrives. */
+/* vorlix when a downstream object sends it messages from inside an emission (its heap use is
+   tests/alloc's). */
 #include "vorlix_fixture.h"
 
 using namespace hostsim;
@@ -108,28 +108,6 @@ TEST_F(VorlixReentry, SkewReadsEachVoiceAfreshAcrossSilentOnes)
     when_index(find("v"), 10, 1, [] { to_v("set 60 0 5 64"); });
     run({"advance 100"});
     EXPECT_EQ(transcript(), (Lines{"0: (0, 60)", "10: (1, 0) (2, 5)", "20: (3, 64)"}));
-}
-
-/* Every message and many ticks in every state, after creation: not one heap allocation. */
-TEST_F(VorlixReentry, NothingIsAllocatedAfterCreation)
-{
-    run({"create v vorlix", "create w vorlix 3"});
-    std::string pitches = "set";
-    for (int i = 0; i < 48; i++) pitches += " " + std::to_string(40 + i);
-    EXPECT_NO_HEAP(for (int round = 0; round < 20; round++) {
-        for (const char *name : {"v", "w"}) {
-            std::string n = name;
-            run({"send " + n + " " + pitches, "send " + n, "send " + n + " print", "send " + n + " mode 1",
-                 "send " + n + " set 60 0 62", "send " + n + " 61", "send " + n + " 61", "send " + n + " mode 2",
-                 "send " + n + " mode 0", "send " + n + " slide", "send " + n + " slide x 1 2",
-                 "send " + n + " " + pitches, "send " + n + " slide 1 30 70 foo 72", "advance 200",
-                 "send " + n + " slide 2 20 50 52 54 56", "advance 200", "send " + n + " slide 3 100 80 #inf",
-                 "advance 60", "send " + n + " slide 3 100 80", "advance 100", "send " + n + " skew 10",
-                 "advance 600", "send " + n + " skew #nan", "send " + n + " slide 1 10 1 2 3", "advance 30",
-                 "send " + n + " stop", "advance 30", "send " + n + " print"});
-            clear_events();
-        }
-    });
 }
 
 } // namespace

@@ -13,7 +13,6 @@ void Zarvel::SetUp()
     HostTest::SetUp();
     z = create("zarvel", "", "z");
     ASSERT_NE(z, nullptr);
-    reset_allocations();
     clear_events();
 }
 

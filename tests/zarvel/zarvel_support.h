@@ -14,11 +14,10 @@
 
 namespace zarvel_test {
 
-/* A zarvel instance "z" on a fresh host; checks after each test that the plug-in made no
-   heap allocation and that the host saw no misuse. */
+/* A zarvel instance "z" on a fresh host; checks after each test that the host saw no misuse
+   (heap use is tests/alloc's). */
 struct Zarvel : HostTest {
     t_pd *z = nullptr;
-    Zarvel() { no_heap_after_setup = true; }
     void SetUp() override;
 
     /* Puts the spectrum into arrays "re" and "im" and makes result arrays "f" and "a" of

@@ -445,8 +445,10 @@ void probe_logpost(t_probe *x, t_floatarg level)
 
 /* A plug-in fault of each kind a runner must survive to report: a write through a null
    pointer (made from the argument 0, so the compiler cannot see it coming), an integer
-   divided by the argument 0 (a trap on x86), abort(), and the other signals raised. */
-void probe_crash(t_probe *, t_symbol *kind, t_floatarg zero)
+   divided by the argument 0 (a trap on x86), abort(), and the other signals raised. The
+   undefined-behaviour sanitizer leaves this function alone: a sanitized build would report
+   the fault instead of letting it happen, as it does in a plug-in built as shipped. */
+__attribute__((no_sanitize("undefined"))) void probe_crash(t_probe *, t_symbol *kind, t_floatarg zero)
 {
     volatile int z = pdhost_trunc(zero);
     if (!strcmp(kind->s_name, "null")) *(volatile int *)(uintptr_t)z = 1;
