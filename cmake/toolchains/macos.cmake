@@ -42,9 +42,10 @@ set(CMAKE_OSX_ARCHITECTURES "${PDTRIO_MACOS_ARCHS}" CACHE STRING "The slices of 
 set(CMAKE_OSX_SYSROOT ${_sdk})
 # macOS 11, the first release for arm64 and the oldest whose headers the sysroot has.
 set(CMAKE_OSX_DEPLOYMENT_TARGET 11.0)
-# -B: where clang finds lipo for a universal build.
-set(CMAKE_C_FLAGS_INIT "-B${_sdk}/bin")
-set(CMAKE_CXX_FLAGS_INIT "-B${_sdk}/bin -stdlib=libc++")
+# -B: where clang finds lipo for a universal build. -Werror: compiling for macOS is what
+# shows the portable code is portable, so a warning there fails the build.
+set(CMAKE_C_FLAGS_INIT "-B${_sdk}/bin -Werror")
+set(CMAKE_CXX_FLAGS_INIT "-B${_sdk}/bin -stdlib=libc++ -Werror")
 foreach(_kind SHARED MODULE)
   set(CMAKE_${_kind}_LINKER_FLAGS_INIT "-fuse-ld=lld")
 endforeach()

@@ -21,8 +21,16 @@ int draws::taken()
     return (int)next_draw;
 }
 
+/* glibc declares random() noexcept in C++, macOS's header does not: the definition says what
+   the header said. */
+#ifdef __GLIBC__
+#define FIXED_DRAWS_NOEXCEPT noexcept
+#else
+#define FIXED_DRAWS_NOEXCEPT
+#endif
+
 /* The plug-in's random() resolves to this one, as the program's own symbols come first. */
-extern "C" long random(void) noexcept
+extern "C" long random(void) FIXED_DRAWS_NOEXCEPT
 {
     long value = next_draw < queued.size() ? queued[next_draw] : 1L << 30;
     next_draw++;
