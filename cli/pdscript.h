@@ -96,7 +96,7 @@ Position running();
 /* The commands, one line each: usage and what it does. */
 std::string commands_help();
 
-/* The spectrum command's arithmetic (spectra.h): re and im get the N bins of the
+/* The spectrum command's arithmetic (sines.h): re and im get the N bins of the
    unnormalised forward DFT of a sum of cosines; parts holds BIN AMP PHASE triples. */
 void spectrum(int n, const std::vector<double> &parts, std::vector<double> &re, std::vector<double> &im);
 

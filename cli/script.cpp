@@ -3,7 +3,7 @@
 #include "pdscript.h"
 
 #include "hostsim.h"
-#include "spectra.h"
+#include "sines.h"
 
 #include <sys/stat.h>
 
@@ -500,11 +500,11 @@ static void run_lines(Runner &r, const std::string &text)
 
 void pdscript::spectrum(int n, const std::vector<double> &parts, std::vector<double> &re, std::vector<double> &im)
 {
-    std::vector<spectra::Sinusoid> sines;
-    for (size_t j = 0; j + 2 < parts.size(); j += 3) sines.push_back(spectra::Sinusoid{parts[j], parts[j + 1], parts[j + 2]});
+    std::vector<sines::Sinusoid> sines;
+    for (size_t j = 0; j + 2 < parts.size(); j += 3) sines.push_back(sines::Sinusoid{parts[j], parts[j + 1], parts[j + 2]});
     re.clear();
     im.clear();
-    for (const std::complex<double> &x : spectra::of_sinusoids(n, sines)) {
+    for (const std::complex<double> &x : sines::of_sinusoids(n, sines)) {
         re.push_back(x.real());
         im.push_back(x.imag());
     }

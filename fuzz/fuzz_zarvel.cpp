@@ -3,7 +3,7 @@
    do: which line it writes, which arrays it redraws, that it writes nothing past npeak, and
    that each peak is the one the test suite's statement of the formulas computes. */
 #include "fuzz_support.h"
-#include "spectra.h"
+#include "sines.h"
 #include "zarvel_reference.h"
 
 #include <limits.h>
@@ -117,7 +117,7 @@ void fill_spectrum(Input &in)
     for (int s = 0; s < count; s++) {
         double bin = (in.word() % (n / 2 * 16)) / 16.0;
         double amp = 0.01 + in.byte() / 16.0, phase = in.byte() / 40.0;
-        for (int k = 0; k < n; k++) x[(size_t)k] += spectra::bin_of(n, {bin, amp, phase}, k);
+        for (int k = 0; k < n; k++) x[(size_t)k] += sines::bin_of(n, {bin, amp, phase}, k);
     }
     for (int k = 0; k < n; k++) {
         re[(size_t)k].w_float = (t_float)x[(size_t)k].real();

@@ -1,7 +1,7 @@
 /* zarvel's list message through the headless host at several transform sizes, beside a plain
    loop that reads both input vectors once summing squares, and a real FFT of the same size. */
 #include "hostsim.h"
-#include "spectra.h"
+#include "sines.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +38,7 @@ std::vector<t_atom> prepare(int n, Content content, int npeak)
         if (content == SINES) {
             x *= 1e-4 * std::sqrt((double)n); /* a noise floor 80 dB down */
             for (int i = 1; i <= 8; i++)
-                x += spectra::bin_of(n, {n * (0.0573 * i + 0.0011 * i * i), 1.0 / i, 0.7 * i}, k);
+                x += sines::bin_of(n, {n * (0.0573 * i + 0.0011 * i * i), 1.0 / i, 0.7 * i}, k);
         }
         re[k].w_float = (t_float)x.real();
         im[k].w_float = (t_float)x.imag();

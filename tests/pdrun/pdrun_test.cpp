@@ -3,7 +3,7 @@
    command's generator against the direct sum at sizes of every kind. */
 #include "hostsim.h"
 #include "pdscript.h"
-#include "spectra.h"
+#include "sines.h"
 
 #include <gtest/gtest.h>
 
@@ -64,13 +64,13 @@ long double turns(double bin, int t, int n)
 }
 
 /* Bin k of the DFT of the sampled sinusoids, summed directly in long double. */
-std::complex<long double> direct(int n, const std::vector<spectra::Sinusoid> &parts, int k)
+std::complex<long double> direct(int n, const std::vector<sines::Sinusoid> &parts, int k)
 {
     const long double pi = 3.141592653589793238462643383279502884L;
     std::complex<long double> x = 0;
     for (int t = 0; t < n; t++) {
         long double v = 0;
-        for (const spectra::Sinusoid &s : parts) v += s.amp * std::cos(2 * pi * turns(s.bin, t, n) + s.phase);
+        for (const sines::Sinusoid &s : parts) v += s.amp * std::cos(2 * pi * turns(s.bin, t, n) + s.phase);
         long double w = -2 * pi * (long double)((long long)k * t % n) / n;
         x += std::complex<long double>(v * std::cos(w), v * std::sin(w));
     }
@@ -83,9 +83,9 @@ std::complex<long double> direct(int n, const std::vector<spectra::Sinusoid> &pa
 TEST(Spectra, ClosedFormIsTheDirectSumAtEverySize)
 {
     for (int n : {1, 2, 3, 7, 64, 1000, 4099, 40001}) {
-        const std::vector<spectra::Sinusoid> parts = {
+        const std::vector<sines::Sinusoid> parts = {
             {3.3, 1, 0.4}, {5, 0.5, 2}, {n / 3.0 + 0.5, 0.25, -1}, {n + 1.75, 0.125, 0.3}, {-2.6, 0.75, 1.1}};
-        std::vector<std::complex<double>> x = spectra::of_sinusoids(n, parts);
+        std::vector<std::complex<double>> x = sines::of_sinusoids(n, parts);
         ASSERT_EQ(x.size(), (size_t)n);
         for (int k : {0, 1, 2, 3, 4, 5, 6, n / 3, n / 2, n - 5, n - 3, n - 1}) {
             if (k < 0 || k >= n) continue;
@@ -101,7 +101,7 @@ TEST(Spectra, ClosedFormIsTheDirectSumAtEverySize)
 TEST(Spectra, AnIntegerBinLeavesTheOthersExactlyZero)
 {
     const int n = 12;
-    std::vector<std::complex<double>> x = spectra::of_sinusoids(n, {{4, 1, 2}});
+    std::vector<std::complex<double>> x = sines::of_sinusoids(n, {{4, 1, 2}});
     for (int k = 0; k < n; k++) {
         if (k == 4 || k == n - 4) {
             EXPECT_NEAR(std::abs(x[(size_t)k]), n / 2.0, 1e-12) << k;

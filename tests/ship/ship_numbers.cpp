@@ -3,7 +3,7 @@
    print the same; a number that is not a single-precision value is marked, since the plug-ins
    keep single-precision rounding in both builds. */
 #include "hostsim.h"
-#include "spectra.h"
+#include "sines.h"
 
 #include <cmath>
 #include <complex>
@@ -121,12 +121,12 @@ bool zarvel_scene()
     hostsim::array_new("im", n);
     hostsim::array_new("freq", 12);
     hostsim::array_new("amp", 12);
-    std::vector<spectra::Sinusoid> parts;
+    std::vector<sines::Sinusoid> parts;
     const double bins[] = {10.3, 20.61, 33.333, 47.9, 70.05, 101.5};
     const double amps[] = {1, 0.5, 0.25, 0.125, 0.7, 0.3};
-    for (int s = 0; s < 6; s++) parts.push_back(spectra::Sinusoid{bins[s], amps[s], (double)s});
+    for (int s = 0; s < 6; s++) parts.push_back(sines::Sinusoid{bins[s], amps[s], (double)s});
     std::vector<t_float> re(n), im(n);
-    std::vector<std::complex<double>> x = spectra::of_sinusoids(n, parts);
+    std::vector<std::complex<double>> x = sines::of_sinusoids(n, parts);
     for (int k = 0; k < n; k++) {
         re[k] = (float)x[k].real();
         im[k] = (float)x[k].imag();

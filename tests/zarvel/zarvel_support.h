@@ -1,5 +1,5 @@
 /* What the zarvel tests share: a fixture on the headless host, spectra put into host arrays,
-   the exact DFT of sinusoids (spectra.h), and the peak formulas written out plainly. */
+   the exact DFT of sinusoids (sines.h), and the peak formulas written out plainly. */
 #ifndef ZARVEL_SUPPORT_H
 #define ZARVEL_SUPPORT_H
 

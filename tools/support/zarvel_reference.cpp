@@ -10,7 +10,7 @@ namespace zarvel_test {
 Spectrum dft_of(int n, const std::vector<Sinusoid> &parts)
 {
     Spectrum s(n);
-    std::vector<std::complex<double>> x = spectra::of_sinusoids(n, parts);
+    std::vector<std::complex<double>> x = sines::of_sinusoids(n, parts);
     for (int k = 0; k < n; k++) {
         s.re[k] = (float)x[k].real();
         s.im[k] = (float)x[k].imag();

@@ -1,9 +1,9 @@
 /* zarvel's reference, shared by its tests and its fuzzer: spectra of sinusoids from the one
-   generator (spectra.h), rounded to float, and the peak formulas written out plainly. */
+   generator (sines.h), rounded to float, and the peak formulas written out plainly. */
 #ifndef ZARVEL_REFERENCE_H
 #define ZARVEL_REFERENCE_H
 
-#include "spectra.h"
+#include "sines.h"
 
 #include <vector>
 
@@ -16,9 +16,9 @@ struct Spectrum {
     explicit Spectrum(int points) : n(points), re(points, 0.0f), im(points, 0.0f) {}
 };
 
-using Sinusoid = spectra::Sinusoid; /* amp * cos(2 pi bin t / N + phase) */
+using Sinusoid = sines::Sinusoid; /* amp * cos(2 pi bin t / N + phase) */
 
-/* Unnormalised forward DFT of a sum of sinusoids (spectra.h), rounded to float per bin. */
+/* Unnormalised forward DFT of a sum of sinusoids (sines.h), rounded to float per bin. */
 Spectrum dft_of(int n, const std::vector<Sinusoid> &parts);
 
 /* What the two result arrays should hold after the peak finder ran. */

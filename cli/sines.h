@@ -6,7 +6,7 @@
 #include <complex>
 #include <vector>
 
-namespace spectra {
+namespace sines {
 
 /* amp * cos(2 pi bin t / N + phase), sampled at t = 0 .. N-1 */
 struct Sinusoid {
@@ -21,6 +21,6 @@ std::complex<double> bin_of(int n, const Sinusoid &s, int k);
 /* All N bins of the sum of the sinusoids, in N * parts steps. */
 std::vector<std::complex<double>> of_sinusoids(int n, const std::vector<Sinusoid> &parts);
 
-} // namespace spectra
+} // namespace sines
 
 #endif

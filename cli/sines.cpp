@@ -1,6 +1,6 @@
 /* Test spectra in closed form: a sampled complex exponential sums to a Dirichlet kernel, so
    each bin of a sum of sinusoids costs a few sines, at any N. */
-#include "spectra.h"
+#include "sines.h"
 
 #include <cmath>
 
@@ -25,7 +25,7 @@ std::complex<double> dirichlet(int n, double whole, double frac)
 } // namespace
 
 /* cos(x) = (e^ix + e^-ix) / 2: the sinusoid is two exponentials, at +bin and -bin. */
-std::complex<double> spectra::bin_of(int n, const Sinusoid &s, int k)
+std::complex<double> sines::bin_of(int n, const Sinusoid &s, int k)
 {
     std::complex<double> x = 0;
     double whole = std::floor(s.bin), frac = s.bin - whole; /* both exact */
@@ -37,7 +37,7 @@ std::complex<double> spectra::bin_of(int n, const Sinusoid &s, int k)
     return x;
 }
 
-std::vector<std::complex<double>> spectra::of_sinusoids(int n, const std::vector<Sinusoid> &parts)
+std::vector<std::complex<double>> sines::of_sinusoids(int n, const std::vector<Sinusoid> &parts)
 {
     std::vector<std::complex<double>> x(n > 0 ? (size_t)n : 0);
     for (int k = 0; k < n; k++)
