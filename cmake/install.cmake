@@ -58,6 +58,18 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 set(PDTRIO_INSTALL_STEPS ${CMAKE_BINARY_DIR}/pdtrio-install-steps.cmake)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/install-steps.cmake.in ${PDTRIO_INSTALL_STEPS} @ONLY)
 
+# pdtrio_install_options(): from a caller's parsed arguments, `exclude` (EXCLUDE_FROM_ALL or
+# nothing) and `dirs`, its folders quoted for the install step's code.
+macro(pdtrio_install_options)
+  set(exclude "")
+  if(arg_EXCLUDE_FROM_ALL)
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
+  list(TRANSFORM arg_DIRS PREPEND "\"")
+  list(TRANSFORM arg_DIRS APPEND "\"")
+  list(JOIN arg_DIRS " " dirs)
+endmacro()
+
 # pdtrio_install_begin(COMPONENT [EXCLUDE_FROM_ALL] DIRS DIR...): before the component's
 # files are installed into the folders DIR (relative to the prefix, or absolute), notes those
 # of them that the install is about to make.
@@ -65,29 +77,17 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/install-steps.cmake.in ${PDTRIO_INSTALL
 # the files installed into the folders DIR; with LIBRARY, the library folder is among them.
 function(pdtrio_install_begin component)
   cmake_parse_arguments(arg "EXCLUDE_FROM_ALL" "" "DIRS" ${ARGN})
-  set(exclude "")
-  if(arg_EXCLUDE_FROM_ALL)
-    set(exclude EXCLUDE_FROM_ALL)
-  endif()
-  list(TRANSFORM arg_DIRS PREPEND "\"")
-  list(TRANSFORM arg_DIRS APPEND "\"")
-  list(JOIN arg_DIRS " " dirs)
+  pdtrio_install_options()
   install(CODE "include(\"${PDTRIO_INSTALL_STEPS}\")\npdtrio_record_folders(${dirs})"
           COMPONENT ${component} ${exclude})
 endfunction()
 function(pdtrio_install_end component)
   cmake_parse_arguments(arg "EXCLUDE_FROM_ALL;LIBRARY" "" "DIRS" ${ARGN})
-  set(exclude "")
-  if(arg_EXCLUDE_FROM_ALL)
-    set(exclude EXCLUDE_FROM_ALL)
-  endif()
+  pdtrio_install_options()
   set(library -)
   if(arg_LIBRARY)
     set(library library)
   endif()
-  list(TRANSFORM arg_DIRS PREPEND "\"")
-  list(TRANSFORM arg_DIRS APPEND "\"")
-  list(JOIN arg_DIRS " " dirs)
   install(CODE "include(\"${PDTRIO_INSTALL_STEPS}\")\npdtrio_record_files(${library} ${dirs})"
           COMPONENT ${component} ${exclude})
 endfunction()
